@@ -1,0 +1,60 @@
+// Maze generation: seed, digit random generator, direction orders, carving, solution, raster.
+#pragma once
+#include <array>
+#include <cstdint>
+
+// Generator state of the run.
+extern std::int16_t seed_counter[8];   // g[0..7], g[0] least significant
+extern char seed_text[256];
+extern std::int16_t order_drow[6][720];
+extern std::int16_t order_dcol[6][720];
+extern std::int32_t maze_attempts;     // attempts made by the last generate_maze
+extern std::int16_t path_cells, path_contacts;  // of the accepted attempt
+
+// The fixed bijection of two-digit values: tens and units digits of m(n) = (41n + 17) mod 100.
+extern const std::array<std::int16_t, 100> digit_pair_tens;
+extern const std::array<std::int16_t, 100> digit_pair_units;
+
+void generate_maze(std::int16_t digits[8], char** cells, char** raster,
+                   std::int16_t last_cell_column_, std::int16_t last_cell_row_,
+                   std::uint8_t* stack, std::int16_t last_raster_column_,
+                   std::int16_t last_raster_row_, std::int16_t cell_count_,
+                   std::int16_t hex_columns_, std::int16_t hex_rows_);
+
+// Seed step: prompt, line, cursor saved and hidden, spinner reset, digits, scramble.
+void read_seed(std::int16_t digits[8]);
+// Digits of a seed line, right-aligned (the part of the seed step after the line is read).
+void seed_text_to_digits(const char* text, std::int16_t digits[8]);
+void scramble_digits(std::int16_t g[8]);
+void advance_counter(std::int16_t g[8]);
+void start_attempt_state(std::int16_t x[8], const std::int16_t g[8]);
+std::int16_t next_random(std::int16_t x[8]);
+
+void build_direction_orders();
+
+// Path stack entries: 3 packed bytes, an 8-bit position then a 16-bit order, little-endian.
+constexpr int PATH_STEP_BYTES = 3;
+inline void write_path_step(std::uint8_t* stack, int index, std::int8_t position, std::int16_t order) {
+    std::uint8_t* e = stack + index * PATH_STEP_BYTES;
+    e[0] = static_cast<std::uint8_t>(position);
+    e[1] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(order));
+    e[2] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(order) >> 8);
+}
+inline std::int8_t path_step_position(const std::uint8_t* stack, int index) {
+    return static_cast<std::int8_t>(stack[index * PATH_STEP_BYTES]);
+}
+inline std::int16_t path_step_order(const std::uint8_t* stack, int index) {
+    const std::uint8_t* e = stack + index * PATH_STEP_BYTES;
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(e[1] | (e[2] << 8)));
+}
+
+void set_up_cell_grid(char** cells, std::int16_t last_cell_column_, std::int16_t last_cell_row_);
+void carve_maze(char** cells, std::uint8_t* stack, std::int16_t row, std::int16_t column,
+                std::int16_t x[8], std::int16_t last_cell_column_, std::int16_t last_cell_row_);
+void solve_maze(std::uint8_t* stack, char** cells, std::int16_t* cells_on_path,
+                std::int16_t* contacts, std::int16_t last_cell_column_, std::int16_t last_cell_row_);
+void build_wall_raster(char** cells, char** raster, std::int16_t last_cell_row_,
+                       std::int16_t last_cell_column_, std::int16_t last_raster_row_,
+                       std::int16_t last_raster_column_);
+void stamp_line(char** raster, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
+void stamp_block(char** raster, std::int16_t x, std::int16_t y);

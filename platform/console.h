@@ -1,0 +1,19 @@
+// Console service: text on standard output, the seed line and keys from standard input.
+#pragma once
+#include <cstddef>
+
+void console_write(const char* text);   // written and shown at once
+void console_put_char(char c);          // one character, shown at once
+// Reads one line byte by byte, no read-ahead. Stores at most SIZE - 1 bytes and a zero;
+// the rest of a long line is read and dropped. A "\r" before the line end is dropped.
+// End of input ends the line. Returns the stored length.
+int console_read_line(char* buffer, int size);
+// Shows the screen on the display (and saves the screen file) when the graphics mode is
+// set, then waits for one key without echo. End of input, or a closed window, gives 0.
+int console_read_key();
+void console_discard_input();           // drops what the program holds: nothing
+void console_clear_screen();            // ESC[H ESC[2J on a terminal, nothing elsewhere
+bool console_output_is_terminal();
+
+// Test hook: use these descriptors in place of standard input and output (-1 keeps one).
+void console_use_descriptors(int input, int output);

@@ -1,0 +1,35 @@
+// File service: the scratch file. Positioned reads and writes on an open handle.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+enum class OpenFailure { none, in_use, symbolic_link, not_a_file, other };
+
+struct OpenResult {
+    int handle;           // -1 on failure
+    OpenFailure failure;
+    int error;            // errno of the failure
+};
+
+// Creates NAME, or truncates it if it exists, for reading and writing. Never follows a
+// symbolic link; takes an exclusive lock before truncating, so a second run in the same
+// directory fails with in_use and leaves the file alone.
+OpenResult file_open_scratch(const char* name);
+// Each returns the bytes transferred (a short count for a full disk), or -1 with errno set.
+long file_append(int handle, const void* data, std::size_t bytes);
+long file_write_at(int handle, std::int64_t offset, const void* data, std::size_t bytes);
+long file_read_at(int handle, std::int64_t offset, void* data, std::size_t bytes);
+void file_close(int handle);
+// Deletes NAME if this run created or opened it with file_open_scratch.
+void file_delete_scratch(const char* name);
+// Async-signal-safe: removes the scratch file of this run, if any.
+void file_emergency_cleanup();
+
+// Test and benchmark hooks.
+enum class FileBackend { disk, memory };
+// With memory, files live in this process only; paging still goes through the same calls.
+void files_use_backend(FileBackend backend);
+enum class FileFault { none, short_write, write_error, read_error, seek_error };
+// The Nth transfer of the given kind from now (writes and appends count together) fails.
+void files_inject_fault(FileFault fault, long nth);

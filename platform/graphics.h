@@ -1,0 +1,20 @@
+// Graphics service: a 640 x 200 two-colour framebuffer and the display that shows it.
+#pragma once
+#include <cstdint>
+
+constexpr int SCREEN_WIDTH = 640;
+constexpr int SCREEN_HEIGHT = 200;
+
+// Reads WENDRIL_DISPLAY and WENDRIL_SCREEN. A bad value is reported on standard error in
+// one line; the result is then false.
+bool graphics_configure();
+bool graphics_set_mode();      // false when the chosen display cannot be opened
+void graphics_restore_mode();  // closes the display; reports a screen file that failed
+bool graphics_screen_file_failed();
+void graphics_clear();
+void graphics_set_colour(int colour);
+void graphics_set_pixel(std::int16_t x, std::int16_t y);
+void graphics_fill_rect(std::int16_t x0, std::int16_t y0, std::int16_t x1, std::int16_t y1);
+
+// The framebuffer, row-major, one byte (0 or 1) a pixel.
+const std::uint8_t* graphics_framebuffer();

@@ -1,0 +1,18 @@
+// Memory service: blocks for the work arrays.
+#pragma once
+#include <cstddef>
+#include <vector>
+
+void* memory_obtain(std::size_t bytes);  // nullptr when the block cannot be had
+void memory_release(void* block);
+
+// Test hooks. The Nth request from now fails (1 = the next one); 0 turns failures off.
+void memory_fail_request(long nth);
+struct MemoryEvent {
+    bool obtained;  // false: released
+    void* block;
+    std::size_t bytes;  // 0 for releases
+};
+// While tracing, every obtain and release is recorded in order.
+void memory_trace(bool on);
+const std::vector<MemoryEvent>& memory_events();

@@ -1,0 +1,12 @@
+// Shaded rendering: the painter's scan conversion and the dithered pixel output.
+#pragma once
+#include <cstdint>
+
+constexpr std::int32_t DITHER_MULTIPLIER = 59;
+
+void render_relief(std::int16_t grid_rows_, std::int16_t grid_columns_, std::int32_t record_count_,
+                   double horizontal_min_, double horizontal_max_, double vertical_min_,
+                   double vertical_max_, std::int16_t show_solution, double pixel_aspect_,
+                   std::int32_t shade_min_, std::int32_t shade_max_);
+void put_dithered_pixel(std::int16_t x, std::int16_t y, std::int32_t shade);
+extern std::uint64_t pixels_drawn;  // calls of put_dithered_pixel, for tests and benchmarks
