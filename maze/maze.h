@@ -23,13 +23,16 @@ void generate_maze(std::int16_t digits[8], char** cells, char** raster,
 
 // Seed step: prompt, line, cursor saved and hidden, spinner reset, digits, scramble.
 void read_seed(std::int16_t digits[8]);
-// Digits of a seed line, right-aligned (the part of the seed step after the line is read).
+// Digits of a seed line, right-aligned: the first eight characters before the zero byte.
 void seed_text_to_digits(const char* text, std::int16_t digits[8]);
 void scramble_digits(std::int16_t g[8]);
 void advance_counter(std::int16_t g[8]);
 void start_attempt_state(std::int16_t x[8], const std::int16_t g[8]);
 std::int16_t next_random(std::int16_t x[8]);
 
+// Half steps of the six directions in the base order.
+constexpr std::array<std::int16_t, 6> BASE_DROW = {-1, 1, -2, 2, -1, 1};
+constexpr std::array<std::int16_t, 6> BASE_DCOL = {-2, -2, 0, 0, 2, 2};
 void build_direction_orders();
 
 // Path stack entries: 3 packed bytes, an 8-bit position then a 16-bit order, little-endian.
@@ -40,6 +43,10 @@ inline void write_path_step(std::uint8_t* stack, int index, std::int8_t position
     e[1] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(order));
     e[2] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(order) >> 8);
 }
+// The solution search keeps only the position; the order bytes are left as they are.
+inline void write_path_position(std::uint8_t* stack, int index, std::int8_t position) {
+    stack[index * PATH_STEP_BYTES] = static_cast<std::uint8_t>(position);
+}
 inline std::int8_t path_step_position(const std::uint8_t* stack, int index) {
     return static_cast<std::int8_t>(stack[index * PATH_STEP_BYTES]);
 }
@@ -49,8 +56,20 @@ inline std::int16_t path_step_order(const std::uint8_t* stack, int index) {
 }
 
 void set_up_cell_grid(char** cells, std::int16_t last_cell_column_, std::int16_t last_cell_row_);
+// The next generator value below 720 (the others are drawn past).
+std::int16_t draw_order(std::int16_t x[8]);
+// Start cell centre from the next two generator values.
+void choose_start_cell(std::int16_t x[8], std::int16_t hex_columns_, std::int16_t hex_rows_,
+                       std::int16_t* row, std::int16_t* column);
+// The start cell is already open; the stack starts empty.
 void carve_maze(char** cells, std::uint8_t* stack, std::int16_t row, std::int16_t column,
                 std::int16_t x[8], std::int16_t last_cell_column_, std::int16_t last_cell_row_);
+bool maze_accepted(std::int16_t cells_on_path, std::int16_t contacts, std::int16_t cell_count_);
+// One attempt: spinner, state, set-up, carving, entrance and exit, solution, counter.
+// True when the attempt passes the acceptance test.
+bool run_maze_attempt(std::int16_t digits[8], char** cells, std::uint8_t* stack,
+                      std::int16_t last_cell_column_, std::int16_t last_cell_row_,
+                      std::int16_t cell_count_, std::int16_t hex_columns_, std::int16_t hex_rows_);
 void solve_maze(std::uint8_t* stack, char** cells, std::int16_t* cells_on_path,
                 std::int16_t* contacts, std::int16_t last_cell_column_, std::int16_t last_cell_row_);
 void build_wall_raster(char** cells, char** raster, std::int16_t last_cell_row_,

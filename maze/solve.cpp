@@ -1,0 +1,75 @@
+// Solution search, dead-end clean-up and the measuring walk.
+#include "maze/maze.h"
+
+namespace {
+
+std::int16_t cell_contacts(char** cells, std::int16_t r, std::int16_t c,
+                           std::int16_t last_cell_column_, std::int16_t last_cell_row_) {
+    std::int16_t count = 0;
+    for (int q = 0; q <= 5; ++q) {
+        const std::int16_t dr = order_drow[q][0], dc = order_dcol[q][0];
+        if (cells[r + dr][c + dc] != 'W') continue;
+        const std::int16_t nr = static_cast<std::int16_t>(r + 2 * dr);
+        const std::int16_t nc = static_cast<std::int16_t>(c + 2 * dc);
+        // The far side is checked against the bounds before it is read.
+        if (nr < 0 || nr > last_cell_row_ || nc < 0 || nc > last_cell_column_ ||
+            cells[nr][nc] == 'S')
+            ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+void solve_maze(std::uint8_t* stack, char** cells, std::int16_t* cells_on_path,
+                std::int16_t* contacts, std::int16_t last_cell_column_, std::int16_t last_cell_row_) {
+    *cells_on_path = 1;
+    *contacts = 0;
+    std::int16_t r = 2, c = 3;
+    std::int16_t top = -1;
+    cells[r][c] = 'S';
+    std::int16_t q = 0;
+    for (;;) {
+        while (q <= 5 && cells[r + order_drow[q][0]][c + order_dcol[q][0]] != ' ') ++q;
+        if (q > 5) {
+            const std::int16_t back = path_step_position(stack, top);
+            cells[r][c] = ' ';
+            r = static_cast<std::int16_t>(r - order_drow[back][0]);
+            c = static_cast<std::int16_t>(c - order_dcol[back][0]);
+            cells[r][c] = ' ';
+            r = static_cast<std::int16_t>(r - order_drow[back][0]);
+            c = static_cast<std::int16_t>(c - order_dcol[back][0]);
+            --top;
+            q = static_cast<std::int16_t>(back + 1);
+            continue;
+        }
+        const std::int16_t wr = static_cast<std::int16_t>(r + order_drow[q][0]);
+        const std::int16_t wc = static_cast<std::int16_t>(c + order_dcol[q][0]);
+        cells[wr][wc] = 'S';
+        const std::int16_t nr = static_cast<std::int16_t>(wr + order_drow[q][0]);
+        const std::int16_t nc = static_cast<std::int16_t>(wc + order_dcol[q][0]);
+        if (nr <= last_cell_row_) {
+            ++top;
+            write_path_position(stack, top, static_cast<std::int8_t>(q));
+            cells[nr][nc] = 'S';
+            r = nr;
+            c = nc;
+        }
+        if (nr >= last_cell_row_) break;
+        q = 0;
+    }
+
+    r = static_cast<std::int16_t>(last_cell_row_ - 2);
+    c = static_cast<std::int16_t>(last_cell_column_ - 3);
+    while (top >= 0) {
+        *contacts = static_cast<std::int16_t>(
+            *contacts + cell_contacts(cells, r, c, last_cell_column_, last_cell_row_));
+        const std::int16_t back = path_step_position(stack, top);
+        r = static_cast<std::int16_t>(r - 2 * order_drow[back][0]);
+        c = static_cast<std::int16_t>(c - 2 * order_dcol[back][0]);
+        --top;
+        ++*cells_on_path;
+    }
+    *contacts = static_cast<std::int16_t>(
+        *contacts + cell_contacts(cells, r, c, last_cell_column_, last_cell_row_));
+}
