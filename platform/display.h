@@ -31,5 +31,12 @@ void terminal_close();
 // Screen file: .pbm exact, .png 640 x 480. Returns false with a reason on failure.
 bool screen_file_write(const std::string& path, const std::uint8_t* framebuffer, std::string* reason);
 
-// Reads one byte from the console's input descriptor (raw and without echo on a terminal).
+// Shows the framebuffer on the open display and saves the screen file when the graphics
+// mode is set, then reads one key: from the window when it is open, else from the console.
+// -1 at end of input or when the window is closed.
+int display_wait_key();
+
+// The console's descriptors and a raw read of one byte (without echo on a terminal).
+int console_input_descriptor();
+int console_output_descriptor();
 int console_read_byte_raw();

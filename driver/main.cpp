@@ -1,0 +1,9 @@
+#include "driver/driver.h"
+#include "platform/graphics.h"
+#include "platform/signals.h"
+
+int main(int argc, char** argv) {
+    signals_install();
+    if (!graphics_configure()) return 1;
+    return run_wendril(argc, argv);
+}

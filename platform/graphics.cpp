@@ -1,0 +1,140 @@
+#include "platform/graphics.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "platform/console.h"
+#include "platform/display.h"
+
+namespace {
+std::uint8_t framebuffer[SCREEN_WIDTH * SCREEN_HEIGHT];
+int current_colour = 0;
+bool mode_set = false;
+DisplayKind open_kind = DisplayKind::none;
+DisplaySettings settings;
+std::string screen_failure;
+
+bool ends_with(const std::string& s, const char* suffix) {
+    std::size_t n = std::strlen(suffix);
+    return s.size() > n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+void report_display_failure(const char* what, const std::string& reason) {
+    std::fprintf(stderr, "wendril: cannot open the %s display: %s\n", what, reason.c_str());
+}
+}  // namespace
+
+DisplaySettings& display_settings() { return settings; }
+DisplayKind display_open_kind() { return open_kind; }
+const std::uint8_t* graphics_framebuffer() { return framebuffer; }
+bool graphics_screen_file_failed() { return !screen_failure.empty(); }
+
+bool graphics_configure() {
+    settings = DisplaySettings{};
+    const char* display = std::getenv("WENDRIL_DISPLAY");
+    if (display != nullptr && *display != '\0') {
+        std::string d = display;
+        if (d == "window") settings.kind = DisplayKind::window;
+        else if (d == "terminal") settings.kind = DisplayKind::terminal;
+        else if (d == "none") settings.kind = DisplayKind::none;
+        else {
+            std::fprintf(stderr,
+                         "wendril: WENDRIL_DISPLAY is \"%s\"; it must be window, terminal or none "
+                         "(or unset to choose by itself)\n",
+                         display);
+            return false;
+        }
+    }
+    const char* screen = std::getenv("WENDRIL_SCREEN");
+    if (screen != nullptr && *screen != '\0') {
+        std::string s = screen;
+        if (!ends_with(s, ".pbm") && !ends_with(s, ".png")) {
+            std::fprintf(stderr,
+                         "wendril: WENDRIL_SCREEN is \"%s\"; it must name a file ending in .pbm or .png\n",
+                         screen);
+            return false;
+        }
+        settings.screen_file = s;
+    }
+    return true;
+}
+
+bool graphics_set_mode() {
+    std::string reason;
+    bool off_screen_ok = !settings.screen_file.empty();
+    open_kind = DisplayKind::none;
+    switch (settings.kind) {
+        case DisplayKind::window:
+            if (window_open(&reason)) open_kind = DisplayKind::window;
+            else report_display_failure("window", reason);
+            break;
+        case DisplayKind::terminal:
+            if (terminal_open(&reason)) open_kind = DisplayKind::terminal;
+            else report_display_failure("terminal", reason);
+            break;
+        case DisplayKind::automatic:
+            if (window_desktop_reachable() && window_open(&reason)) open_kind = DisplayKind::window;
+            else if (console_output_is_terminal() && terminal_open(&reason)) open_kind = DisplayKind::terminal;
+            break;
+        case DisplayKind::none:
+            break;
+    }
+    if (open_kind == DisplayKind::none && !off_screen_ok) return false;
+    mode_set = true;
+    graphics_clear();
+    return true;
+}
+
+void graphics_restore_mode() {
+    if (!mode_set) return;
+    mode_set = false;
+    if (open_kind == DisplayKind::window) window_close();
+    if (open_kind == DisplayKind::terminal) terminal_close();
+    open_kind = DisplayKind::none;
+    if (!screen_failure.empty()) {
+        std::fprintf(stderr, "wendril: cannot write the screen file \"%s\": %s\n",
+                     settings.screen_file.c_str(), screen_failure.c_str());
+    }
+}
+
+void graphics_clear() { std::memset(framebuffer, 0, sizeof framebuffer); }
+
+void graphics_set_colour(int colour) { current_colour = colour & 1; }
+
+void graphics_set_pixel(std::int16_t x, std::int16_t y) {
+    if (x < 0 || x >= SCREEN_WIDTH || y < 0 || y >= SCREEN_HEIGHT) return;
+    framebuffer[y * SCREEN_WIDTH + x] = static_cast<std::uint8_t>(current_colour);
+}
+
+void graphics_fill_rect(std::int16_t x0, std::int16_t y0, std::int16_t x1, std::int16_t y1) {
+    int left = x0 < x1 ? x0 : x1, right = x0 < x1 ? x1 : x0;
+    int top = y0 < y1 ? y0 : y1, bottom = y0 < y1 ? y1 : y0;
+    if (left < 0) left = 0;
+    if (top < 0) top = 0;
+    if (right >= SCREEN_WIDTH) right = SCREEN_WIDTH - 1;
+    if (bottom >= SCREEN_HEIGHT) bottom = SCREEN_HEIGHT - 1;
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x) framebuffer[y * SCREEN_WIDTH + x] = static_cast<std::uint8_t>(current_colour);
+    }
+}
+
+int display_wait_key() {
+    if (!mode_set) return console_read_byte_raw();
+    if (!settings.screen_file.empty()) {
+        std::string reason;
+        if (!screen_file_write(settings.screen_file, framebuffer, &reason)) screen_failure = reason;
+    }
+    switch (open_kind) {
+        case DisplayKind::window:
+            window_show(framebuffer);
+            return window_wait_key();
+        case DisplayKind::terminal:
+            terminal_show(framebuffer);
+            return terminal_wait_key();
+        default:
+            return console_read_byte_raw();
+    }
+}

@@ -1,0 +1,30 @@
+#include "platform/memory.h"
+
+#include <cstdlib>
+
+namespace {
+long fail_countdown = 0;
+bool tracing = false;
+std::vector<MemoryEvent> events;
+}  // namespace
+
+void* memory_obtain(std::size_t bytes) {
+    if (fail_countdown > 0 && --fail_countdown == 0) return nullptr;
+    void* block = std::malloc(bytes);
+    if (block != nullptr && tracing) events.push_back({true, block, bytes});
+    return block;
+}
+
+void memory_release(void* block) {
+    if (tracing) events.push_back({false, block, 0});
+    std::free(block);
+}
+
+void memory_fail_request(long nth) { fail_countdown = nth; }
+
+void memory_trace(bool on) {
+    tracing = on;
+    if (on) events.clear();
+}
+
+const std::vector<MemoryEvent>& memory_events() { return events; }

@@ -1,0 +1,189 @@
+#include "tests/support/support.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "driver/driver.h"
+#include "platform/console.h"
+#include "store/store.h"
+
+ScriptedConsole::ScriptedConsole(const std::string& input) {
+    int in[2];
+    int out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) std::abort();
+    // The whole script is written up front; scripts are far smaller than a pipe's buffer.
+    if (!input.empty() && write(in[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) std::abort();
+    close(in[1]);
+    input_read = in[0];
+    output_read = out[0];
+    output_write = out[1];
+    fcntl(output_read, F_SETFL, O_NONBLOCK);
+    console_use_descriptors(input_read, output_write);
+}
+
+ScriptedConsole::~ScriptedConsole() {
+    console_use_descriptors(0, 1);
+    close(input_read);
+    close(output_write);
+    close(output_read);
+}
+
+std::string ScriptedConsole::output() {
+    std::string result;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = read(output_read, buffer, sizeof buffer);
+        if (n <= 0) break;
+        result.append(buffer, static_cast<std::size_t>(n));
+    }
+    return result;
+}
+
+WorkArrays::WorkArrays() {
+    derive_dimensions();
+    if (allocate_work_arrays(&cell_grid, cell_columns, cell_rows, &wall_raster, raster_columns,
+                             raster_rows, &path_stack, cell_count, &page_buffers, PAGE_BUFFERS,
+                             PAGE_RECORDS) == 0)
+        std::abort();
+}
+
+WorkArrays::~WorkArrays() {
+    free_work_arrays(&cell_grid, cell_rows, &wall_raster, raster_rows, &path_stack, cell_count,
+                     &page_buffers, PAGE_BUFFERS);
+}
+
+TempDirectory::TempDirectory() {
+    char name[] = "/tmp/wendril-test-XXXXXX";
+    if (mkdtemp(name) == nullptr) std::abort();
+    path = name;
+    previous = std::filesystem::current_path().string();
+    std::filesystem::current_path(path);
+}
+
+TempDirectory::~TempDirectory() {
+    std::filesystem::current_path(previous);
+    std::error_code ignored;
+    // A test may have made the directory read-only.
+    chmod(path.c_str(), 0700);
+    std::filesystem::remove_all(path, ignored);
+}
+
+std::string wendril_binary() {
+    const char* b = std::getenv("WENDRIL_BINARY");
+    return b != nullptr ? b : "./wendril";
+}
+
+ProgramResult run_program(const RunOptions& options) {
+    int in[2], out[2], err[2];
+    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) std::abort();
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+        if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
+        for (const std::string& e : options.env) {
+            std::size_t eq = e.find('=');
+            std::string name = e.substr(0, eq);
+            std::string value = eq == std::string::npos ? "" : e.substr(eq + 1);
+            if (value.empty()) unsetenv(name.c_str());
+            else setenv(name.c_str(), value.c_str(), 1);
+        }
+        if (options.file_size_limit >= 0) {
+            rlimit limit{static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        std::string binary = wendril_binary();
+        std::vector<char*> argv;
+        argv.push_back(binary.data());
+        std::vector<std::string> args = options.args;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(binary.c_str(), argv.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    // Feed the input and drain both outputs together so that neither side blocks.
+    std::size_t written = 0;
+    ProgramResult result;
+    int in_fd = in[1];
+    if (options.input.empty()) {
+        close(in_fd);
+        in_fd = -1;
+    }
+    bool out_open = true, err_open = true;
+    while (out_open || err_open) {
+        pollfd fds[3];
+        int n = 0;
+        if (out_open) fds[n++] = {out[0], POLLIN, 0};
+        if (err_open) fds[n++] = {err[0], POLLIN, 0};
+        if (in_fd >= 0) fds[n++] = {in_fd, POLLOUT, 0};
+        if (poll(fds, static_cast<nfds_t>(n), -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int k = 0; k < n; ++k) {
+            if (fds[k].revents == 0) continue;
+            if (fds[k].fd == in_fd) {
+                ssize_t w = write(in_fd, options.input.data() + written, options.input.size() - written);
+                if (w > 0) written += static_cast<std::size_t>(w);
+                if (w < 0 || written == options.input.size()) {
+                    close(in_fd);
+                    in_fd = -1;
+                }
+                continue;
+            }
+            char buffer[4096];
+            ssize_t r = read(fds[k].fd, buffer, sizeof buffer);
+            bool is_out = fds[k].fd == out[0];
+            if (r <= 0) {
+                (is_out ? out_open : err_open) = false;
+                continue;
+            }
+            (is_out ? result.out : result.err).append(buffer, static_cast<std::size_t>(r));
+        }
+    }
+    if (in_fd >= 0) close(in_fd);
+    close(out[0]);
+    close(err[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+std::string sha256_of_file(const std::string& path) {
+    std::string command = "sha256sum '" + path + "' 2>/dev/null";
+    std::FILE* p = popen(command.c_str(), "r");
+    if (p == nullptr) return "";
+    char digest[65] = {0};
+    std::size_t n = std::fread(digest, 1, 64, p);
+    pclose(p);
+    return std::string(digest, n);
+}
+
+bool file_exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}

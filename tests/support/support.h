@@ -1,0 +1,56 @@
+// Shared test support: scripted console, work arrays, running the built program.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Standard input bytes in, standard output collected; restores the real console when destroyed.
+struct ScriptedConsole {
+    int input_read = -1;
+    int output_write = -1;
+    int output_read = -1;
+    explicit ScriptedConsole(const std::string& input);
+    ~ScriptedConsole();
+    std::string output();  // everything written so far
+    ScriptedConsole(const ScriptedConsole&) = delete;
+    ScriptedConsole& operator=(const ScriptedConsole&) = delete;
+};
+
+// Work arrays of the run's shapes, obtained through allocate_work_arrays and freed on exit.
+struct WorkArrays {
+    WorkArrays();
+    ~WorkArrays();
+    WorkArrays(const WorkArrays&) = delete;
+    WorkArrays& operator=(const WorkArrays&) = delete;
+};
+
+// A fresh directory, removed with its contents afterwards; the test runs inside it.
+struct TempDirectory {
+    std::string path;
+    std::string previous;
+    TempDirectory();
+    ~TempDirectory();
+    TempDirectory(const TempDirectory&) = delete;
+    TempDirectory& operator=(const TempDirectory&) = delete;
+};
+
+struct ProgramResult {
+    int status = -1;       // exit status, or 128 + signal
+    std::string out, err;
+};
+
+// Runs the built wendril in DIRECTORY with ARGS, INPUT on standard input and the extra
+// environment entries ("NAME=value"; "NAME=" removes NAME). Resource limits may be set in the child.
+struct RunOptions {
+    std::vector<std::string> args;
+    std::string input;
+    std::vector<std::string> env;
+    std::string directory;
+    long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, -1 to leave it
+};
+ProgramResult run_program(const RunOptions& options);
+
+std::string wendril_binary();
+std::string sha256_of_file(const std::string& path);
+bool file_exists(const std::string& path);
+std::string read_file(const std::string& path);
