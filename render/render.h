@@ -1,5 +1,6 @@
 // Shaded rendering: the painter's scan conversion and the dithered pixel output.
 #pragma once
+#include <array>
 #include <cstdint>
 
 constexpr std::int32_t DITHER_MULTIPLIER = 59;
@@ -10,3 +11,19 @@ void render_relief(std::int16_t grid_rows_, std::int16_t grid_columns_, std::int
                    std::int32_t shade_min_, std::int32_t shade_max_);
 void put_dithered_pixel(std::int16_t x, std::int16_t y, std::int32_t shade);
 extern std::uint64_t pixels_drawn;  // calls of put_dithered_pixel, for tests and benchmarks
+
+// The pieces of render_relief, for tests.
+struct ScreenMapping {
+    double horizontal_min, vertical_min, pixel_aspect;
+    double screen_scale, screen_x_offset, screen_y_offset;
+};
+ScreenMapping map_screen(double horizontal_min_, double horizontal_max_, double vertical_min_,
+                         double vertical_max_, double pixel_aspect_);
+struct Pixel {
+    std::int16_t x, y;
+};
+Pixel map_corner(const ScreenMapping& mapping, double h, double v);
+// Fills the quad with corners (sx[k], sy[k]), k = 0..3, scanline by scanline.
+void fill_quad(const std::array<std::int16_t, 4>& sx, const std::array<std::int16_t, 4>& sy,
+               std::int32_t shade);
+std::int32_t dither_threshold(std::int16_t x, std::int16_t y);

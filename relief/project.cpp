@@ -1,0 +1,66 @@
+// Perspective projection: pulls points toward the picture centre and gives each quad its key.
+#include <cstdint>
+
+#include "driver/driver.h"
+#include "relief/relief.h"
+#include "store/store.h"
+
+void project_relief(std::int16_t grid_rows_, std::int16_t grid_columns_, double depth_max_,
+                    double horizontal_min_, double horizontal_max_, double vertical_min_,
+                    double vertical_max_) {
+    const double width = horizontal_max_ - horizontal_min_;
+    const double height = vertical_max_ - vertical_min_;
+    const double extent = height >= width ? height : width;
+    const double eye_depth = extent * 1.1 + depth_max_;
+    // A picture without extent has nowhere to be pulled to.
+    if (!(height < width || vertical_max_ != vertical_min_)) return;
+    const double horizontal_centre = (horizontal_max_ + horizontal_min_) * 0.5;
+    const double vertical_centre = (vertical_max_ + vertical_min_) * 0.5;
+    const double near_distance = eye_depth - depth_max_;
+
+    const std::int16_t last_row = static_cast<std::int16_t>(grid_rows_ - 1);
+    const std::int16_t last_column = static_cast<std::int16_t>(grid_columns_ - 1);
+    std::int32_t n = 0;
+    for (std::int16_t r = 0; r < grid_rows_; ++r) {
+        advance_spinner();
+        for (std::int16_t c = 0; c < grid_columns_; ++c, ++n) {
+            const std::uint8_t* own = record_at(n);
+            const double z = read_depth(own);
+            const double h = read_horizontal(own);
+            const double v = read_vertical(own);
+
+            std::int32_t n1, n2, n3;
+            if (r < last_row && c < last_column) {
+                n1 = n + grid_columns_;
+                n2 = n + grid_columns_ + 1;
+                n3 = n + 1;
+            } else if (r < last_row) {
+                n1 = n - 1;
+                n2 = n + grid_columns_ - 1;
+                n3 = n + grid_columns_;
+            } else if (c < last_column) {
+                n1 = n + 1;
+                n2 = n - grid_columns_ + 1;
+                n3 = n - grid_columns_;
+            } else {
+                n1 = n - grid_columns_;
+                n2 = n - grid_columns_ - 1;
+                n3 = n - 1;
+            }
+            // Corners visited earlier already hold their key; it is used as it stands, so
+            // that ties in the sort come out the same.
+            const double d1 = read_depth(record_at(n1));
+            const double d2 = read_depth(record_at(n2));
+            const double d3 = read_depth(record_at(n3));
+
+            std::uint8_t* record = record_at(n);
+            write_horizontal(record, static_cast<float>(
+                                         ((h - horizontal_centre) / (eye_depth - z)) * near_distance +
+                                         horizontal_centre));
+            write_vertical(record, static_cast<float>((near_distance / (eye_depth - z)) *
+                                                          (v - vertical_centre) +
+                                                      vertical_centre));
+            write_depth(record, static_cast<float>((((d3 + d1) + d2) + z) * -0.25));
+        }
+    }
+}

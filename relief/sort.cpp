@@ -1,0 +1,66 @@
+// Depth sort: an in-place heap sort of the (depth, row, column) triples, farthest first.
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "driver/driver.h"
+#include "relief/relief.h"
+#include "store/store.h"
+
+namespace {
+
+// A triple held outside the store, as its record bytes, so the key moves bit for bit.
+struct Triple {
+    std::array<std::uint8_t, RECORD_SIZE> bytes;
+};
+
+void take_triple(Triple& t, const std::uint8_t* record) { copy_triple(t.bytes.data(), record); }
+void put_triple(std::uint8_t* record, const Triple& t) { copy_triple(record, t.bytes.data()); }
+double key_of(const std::uint8_t* record) { return read_depth(record); }
+
+}  // namespace
+
+void sort_draw_list(std::int32_t record_count_) {
+    std::int32_t l = record_count_ / 2;
+    std::int32_t ir = record_count_ - 1;
+    Triple t{};
+    take_triple(t, record_at(0));
+
+    for (;;) {
+        if (ir <= 0) {
+            put_triple(record_at(0), t);
+            return;
+        }
+        advance_spinner();
+        if (l > 0) {
+            l = l - 1;
+            take_triple(t, record_at(l));
+        } else {
+            // The end of the heap is fetched before the root whose triple moves into it.
+            std::uint8_t* end = record_at(ir);
+            take_triple(t, end);
+            copy_triple(end, record_at(0));
+            ir = ir - 1;
+            if (ir <= 0) continue;
+        }
+
+        const double key_t = key_of(t.bytes.data());
+        std::int32_t i = l;
+        std::int32_t j = l;
+        for (;;) {
+            i = j;
+            j = 2 * j + 1;
+            if (j > ir) break;
+            if (j != ir) {
+                const std::uint8_t* left = record_at(j);
+                const std::uint8_t* right = record_at(j + 1);
+                // Of two equal children the left one wins.
+                if (key_of(right) < key_of(left)) j = j + 1;
+            }
+            const std::uint8_t* child = record_at(j);
+            if (!(key_of(child) < key_t)) break;
+            copy_triple(record_at(i), child);
+        }
+        put_triple(record_at(i), t);
+    }
+}

@@ -1,0 +1,98 @@
+// View set-up: the relief grid's kinds, heights and view coordinates, and the view extremes.
+#include <cmath>
+#include <cstdint>
+
+#include "driver/driver.h"
+#include "relief/relief.h"
+#include "store/store.h"
+
+double height_at(double x, double y) {
+    const std::int16_t r = static_cast<std::int16_t>(x);
+    if (r < 0 || r > last_raster_row) return 0.0;
+    const std::int16_t c = static_cast<std::int16_t>(y);
+    if (c < 0 || c > last_raster_column) return 0.0;
+    if (wall_raster[r][c] != 'W') return 0.0;
+
+    const std::int16_t cr = static_cast<std::int16_t>(r / 4);
+    const std::int16_t cc = static_cast<std::int16_t>(c / 4);
+    for (std::int16_t dr = -PATH_REACH; dr <= PATH_REACH; ++dr) {
+        for (std::int16_t dc = -PATH_REACH; dc <= PATH_REACH; ++dc) {
+            if (std::abs(dr) + std::abs(dc) > PATH_REACH) continue;
+            const int row = cr + dr;
+            const int column = cc + dc;
+            // Offsets off the cell grid are skipped, never wrapped to the far side.
+            if (row < 0 || row > last_cell_row || column < 0 || column > last_cell_column) continue;
+            if (cell_grid[row][column] == 'S') return -WALL_HEIGHT;
+        }
+    }
+    return WALL_HEIGHT;
+}
+
+void set_up_view(double row_first, double row_last, double column_first, double column_last,
+                 std::int16_t grid_rows_, std::int16_t grid_columns_, double azimuth,
+                 double elevation, double* depth_max_, double* horizontal_min_,
+                 double* horizontal_max_, double* vertical_min_, double* vertical_max_,
+                 double light[3]) {
+    const double factor = std::atan(1.0) * 0.022222222222222223;
+    const double ce = std::cos(elevation * factor);
+    const double se = std::sin(elevation * factor);
+    const double ca = std::cos(azimuth * factor);
+    const double sa = std::sin(azimuth * factor);
+
+    // The extremes start from the first point at full precision, not from its stored floats.
+    const double h0 = std::fabs(height_at(row_first, column_first));
+    const double u0 = row_first * ca + sa * column_first;
+    double h_min = column_first * ca - sa * row_first;
+    double h_max = h_min;
+    double v_min = ce * h0 - se * u0;
+    double v_max = v_min;
+    double d_max = se * h0 + ce * u0;
+
+    const double row_step =
+        (row_last - row_first) / static_cast<double>(static_cast<std::int16_t>(grid_rows_ - 1));
+    const double column_step = (column_last - column_first) /
+                               static_cast<double>(static_cast<std::int16_t>(grid_columns_ - 1));
+
+    double x = row_first;
+    std::int32_t n = 0;
+    for (std::int16_t i = 0; i < grid_rows_; ++i) {
+        advance_spinner();
+        double y = column_first;
+        for (std::int16_t j = 0; j < grid_columns_; ++j) {
+            double h = height_at(x, y);
+            std::uint8_t* record = record_at(n);
+            write_kind(record, h > 0.0 ? KIND_WALL : (h == 0.0 ? KIND_FLOOR : KIND_PATH_WALL));
+            h = std::fabs(h);
+            write_row(record, i);
+            write_column(record, j);
+            const double u = sa * y + x * ca;
+            const float horizontal = static_cast<float>(ca * y - x * sa);
+            const float depth = static_cast<float>(se * h + ce * u);
+            const float vertical = static_cast<float>(ce * h - se * u);
+            write_horizontal(record, horizontal);
+            write_depth(record, depth);
+            write_vertical(record, vertical);
+
+            if (static_cast<double>(depth) > d_max) d_max = depth;
+            if (static_cast<double>(horizontal) < h_min) h_min = horizontal;
+            if (static_cast<double>(horizontal) > h_max) h_max = horizontal;
+            if (static_cast<double>(vertical) < v_min) v_min = vertical;
+            if (static_cast<double>(vertical) > v_max) v_max = vertical;
+
+            y = y + column_step;
+            n = n + 1;
+        }
+        x = x + row_step;
+    }
+
+    *depth_max_ = d_max;
+    *horizontal_min_ = h_min;
+    *horizontal_max_ = h_max;
+    *vertical_min_ = v_min;
+    *vertical_max_ = v_max;
+
+    const double length = std::sqrt((light[0] * light[0] + light[1] * light[1]) + light[2] * light[2]);
+    light[0] = light[0] / length;
+    light[1] = light[1] / length;
+    light[2] = light[2] / length;
+}

@@ -1,0 +1,132 @@
+// Renderer: the draw list painted back to front, each quad filled scanline by scanline.
+#include <array>
+#include <cstdint>
+
+#include "relief/relief.h"
+#include "render/render.h"
+#include "store/store.h"
+
+ScreenMapping map_screen(double horizontal_min_, double horizontal_max_, double vertical_min_,
+                         double vertical_max_, double pixel_aspect_) {
+    ScreenMapping m{horizontal_min_, vertical_min_, pixel_aspect_, 1.0, 319.5, -99.5};
+    const double a = (horizontal_max_ - horizontal_min_) * pixel_aspect_;
+    const double b = vertical_max_ - vertical_min_;
+    const double across = a * 199.0;
+    const double down = b * 639.0;
+    // A picture of exactly the screen's shape fits either way; only one without extent
+    // keeps the fixed centring, which has nothing to scale.
+    if (across > down || (across == down && a != 0.0)) {
+        m.screen_scale = 639.0 / a;
+        m.screen_x_offset = 0.0;
+        m.screen_y_offset = (199.0 - m.screen_scale * b) * -0.5;
+    } else if (across < down) {
+        m.screen_scale = 199.0 / b;
+        m.screen_x_offset = (639.0 - m.screen_scale * a) * 0.5;
+        m.screen_y_offset = 0.0;
+    }
+    return m;
+}
+
+Pixel map_corner(const ScreenMapping& m, double h, double v) {
+    const double x = ((h - m.horizontal_min) * m.pixel_aspect) * m.screen_scale + m.screen_x_offset;
+    const double y = (199.0 - (v - m.vertical_min) * m.screen_scale) + m.screen_y_offset;
+    return Pixel{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
+}
+
+void fill_quad(const std::array<std::int16_t, 4>& sx, const std::array<std::int16_t, 4>& sy,
+               std::int32_t shade) {
+    std::int16_t ymin = sy[0];
+    std::int16_t ymax = sy[0];
+    for (int k = 1; k < 4; ++k) {
+        if (sy[k] < ymin) ymin = sy[k];
+        if (sy[k] > ymax) ymax = sy[k];
+    }
+    // No edge reaches above ymin, so the quad's top row is never drawn.
+    for (int line = ymin; line <= ymax; ++line) {
+        const std::int16_t y = static_cast<std::int16_t>(line);
+        int parity = 0;
+        std::int16_t span_start = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int j = (i + 1) % 4;
+            const bool crosses = (sy[i] < y && sy[j] >= y) || (sy[j] < y && sy[i] >= y);
+            if (!crosses) continue;
+            const std::int16_t dx = static_cast<std::int16_t>(sx[j] - sx[i]);
+            const std::int16_t dy = static_cast<std::int16_t>(y - sy[i]);
+            const std::int16_t dd = static_cast<std::int16_t>(sy[j] - sy[i]);
+            const std::int16_t x = static_cast<std::int16_t>(
+                (static_cast<double>(dx) * static_cast<double>(dy)) / static_cast<double>(dd) +
+                static_cast<double>(sx[i]));
+            if (parity == 0) {
+                span_start = x;
+            } else {
+                // Crossings pair in edge order, not by position; the span runs left to right.
+                const int from = span_start < x ? span_start : x;
+                const int to = span_start < x ? x : span_start;
+                for (int column = from; column <= to; ++column) {
+                    put_dithered_pixel(static_cast<std::int16_t>(column), y, shade);
+                }
+            }
+            parity = 1 - parity;
+        }
+    }
+}
+
+namespace {
+
+struct CornerData {
+    double h, v;
+    std::uint8_t kind;
+};
+
+CornerData corner_of(std::int32_t n) {
+    const std::uint8_t* record = record_at(n);
+    return CornerData{read_horizontal(record), read_vertical(record), read_kind(record)};
+}
+
+}  // namespace
+
+void render_relief(std::int16_t grid_rows_, std::int16_t grid_columns_, std::int32_t record_count_,
+                   double horizontal_min_, double horizontal_max_, double vertical_min_,
+                   double vertical_max_, std::int16_t show_solution, double pixel_aspect_,
+                   std::int32_t shade_min_, std::int32_t shade_max_) {
+    const ScreenMapping mapping =
+        map_screen(horizontal_min_, horizontal_max_, vertical_min_, vertical_max_, pixel_aspect_);
+    const std::int32_t shade_range = shade_max_ - shade_min_;
+
+    for (std::int32_t m = 0; m < record_count_; ++m) {
+        const std::uint8_t* entry = record_at(m);
+        const std::int16_t a = read_row(entry);
+        const std::int16_t b = read_column(entry);
+        if (a >= grid_rows_ - 1 || b >= grid_columns_ - 1) continue;
+
+        const std::int32_t first = static_cast<std::int32_t>(a) * grid_columns_ + b;
+        const std::uint8_t* p0 = record_at(first);
+        std::int32_t shade = read_shade(p0);
+        if (shade >= SHADE_HIDDEN) continue;
+        std::array<CornerData, 4> corners;
+        corners[0] = CornerData{read_horizontal(p0), read_vertical(p0), read_kind(p0)};
+        if (shade < SHADE_CHECKERED) {
+            // A range of one shade has nothing to stretch: it draws as the darkest level.
+            shade = shade_range == 0 ? 0 : ((shade - shade_min_) * SHADE_FULL) / shade_range;
+        }
+        corners[1] = corner_of(first + grid_columns_);
+        corners[2] = corner_of(first + grid_columns_ + 1);
+        corners[3] = corner_of(first + 1);
+
+        if (show_solution != 0) {
+            bool on_path = true;
+            for (const CornerData& c : corners) on_path = on_path && c.kind == KIND_PATH_WALL;
+            if (!on_path) continue;
+            shade = SHADE_CHECKERED;
+        }
+
+        std::array<std::int16_t, 4> sx;
+        std::array<std::int16_t, 4> sy;
+        for (int k = 0; k < 4; ++k) {
+            const Pixel p = map_corner(mapping, corners[k].h, corners[k].v);
+            sx[k] = p.x;
+            sy[k] = p.y;
+        }
+        fill_quad(sx, sy, shade);
+    }
+}
