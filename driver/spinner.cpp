@@ -11,5 +11,6 @@ void advance_spinner() {
     set_cursor_position(saved_cursor.row, saved_cursor.column);
     ++spinner_count;
     if (spinner_count > 3) spinner_count = 0;
-    console_put_char(SPINNER_CHARACTERS[spinner_count]);
+    // Off a terminal the spinner is not drawn; its count still advances.
+    if (console_output_is_terminal()) console_put_char(SPINNER_CHARACTERS[spinner_count]);
 }

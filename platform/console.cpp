@@ -10,6 +10,8 @@
 namespace {
 int input_fd = 0;
 int output_fd = 1;
+// Asked once per descriptor: the spinner asks on every advance.
+int output_terminal = -1;
 
 void write_bytes(const char* data, std::size_t n) {
     while (n > 0) {
@@ -36,6 +38,7 @@ int read_byte() {
 void console_use_descriptors(int input, int output) {
     if (input >= 0) input_fd = input;
     if (output >= 0) output_fd = output;
+    output_terminal = -1;
 }
 
 int console_input_descriptor() { return input_fd; }
@@ -45,7 +48,10 @@ void console_write(const char* text) { write_bytes(text, std::strlen(text)); }
 
 void console_put_char(char c) { write_bytes(&c, 1); }
 
-bool console_output_is_terminal() { return isatty(output_fd) == 1; }
+bool console_output_is_terminal() {
+    if (output_terminal < 0) output_terminal = isatty(output_fd) == 1 ? 1 : 0;
+    return output_terminal == 1;
+}
 
 int console_read_line(char* buffer, int size) {
     int length = 0;
