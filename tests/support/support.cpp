@@ -105,6 +105,9 @@ ProgramResult run_program(const RunOptions& options) {
             rlimit limit{static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
+        if (options.unprivileged && geteuid() == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
+        }
         std::string binary = wendril_binary();
         std::vector<char*> argv;
         argv.push_back(binary.data());

@@ -47,6 +47,7 @@ struct RunOptions {
     std::vector<std::string> env;
     std::string directory;
     long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, -1 to leave it
+    bool unprivileged = false;  // when run as root, drop to user nobody so permissions apply
 };
 ProgramResult run_program(const RunOptions& options);
 

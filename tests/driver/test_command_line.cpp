@@ -1,0 +1,101 @@
+// The command line, the usage text and the title, as a user sees them from the built program.
+#include <gtest/gtest.h>
+
+#include "tests/support/support.h"
+
+namespace {
+const char* const USAGE =
+    "\nWENDRIL displays a maze in 3D on a CGA display.\n"
+    "\nUsage:  WENDRIL [INVERT] where INVERT reverses black and white.\n"
+    "\n\"WENDRIL\" works with most CRTs.\n"
+    "\"WENDRIL INVERT\" works with most laptops.\n";
+
+const char* const TITLE =
+    "                                 Maze Generator\n\n\n\n"
+    "     After the maze is displayed, press \"S\" to see the solution or another\n"
+    "key to exit.  If the solution is displayed, press any key to exit.\n";
+
+const char* const PROMPT = "\n     Random number seed?  ";
+}  // namespace
+
+TEST(CommandLine, AnythingButOneInvertKeywordPrintsTheUsageAndDoesNothingElse) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"foo"}, {"INVERTED"}, {"INVERT", "INVERT"}, {"invert", "x"}, {""}, {"-h"}};
+    for (const auto& args : cases) {
+        TempDirectory dir;
+        RunOptions o;
+        o.args = args;
+        o.input = "hello\n";
+        o.directory = dir.path;
+        o.env = {"WENDRIL_DISPLAY=none", "WENDRIL_SCREEN=out.pbm"};
+        ProgramResult r = run_program(o);
+        SCOPED_TRACE(args.size() == 1 ? args[0] : args[0] + " " + args[1]);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, USAGE);
+        EXPECT_EQ(r.err, "");
+        EXPECT_FALSE(file_exists(dir.path + "/out.pbm"));
+        EXPECT_FALSE(file_exists(dir.path + "/WENDRIL.MEM"));
+    }
+}
+
+TEST(CommandLine, TheKeywordInAnyCaseIsAccepted) {
+    for (const char* word : {"INVERT", "invert", "InVeRt"}) {
+        TempDirectory dir;
+        RunOptions o;
+        o.args = {word};
+        o.input = "\n";
+        o.directory = dir.path;
+        o.env = {"WENDRIL_DISPLAY=none", "WENDRIL_SCREEN="};
+        ProgramResult r = run_program(o);
+        SCOPED_TRACE(word);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.rfind(TITLE, 0), 0u) << r.out;
+    }
+}
+
+TEST(Run, WithoutAScreenTheWholeComputationRunsThenGraphicsAreReportedMissing) {
+    TempDirectory dir;
+    RunOptions o;
+    o.input = "hello\n";
+    o.directory = dir.path;
+    o.env = {"WENDRIL_DISPLAY=none", "WENDRIL_SCREEN="};
+    ProgramResult r = run_program(o);
+    EXPECT_EQ(r.status, 0);
+    // Output is not a terminal: no screen clearing, no cursor moves, no spinner.
+    EXPECT_EQ(r.out, std::string(TITLE) + PROMPT + "? VGA not present\n");
+    EXPECT_FALSE(file_exists(dir.path + "/WENDRIL.MEM"));
+}
+
+TEST(Settings, BadValuesAreReportedInOneLineBeforeAnythingElse) {
+    struct Case {
+        const char* setting;
+        const char* named;
+    };
+    for (Case c : {Case{"WENDRIL_DISPLAY=tv", "WENDRIL_DISPLAY"},
+                   Case{"WENDRIL_SCREEN=out.jpg", "WENDRIL_SCREEN"}}) {
+        TempDirectory dir;
+        RunOptions o;
+        o.input = "hello\n";
+        o.directory = dir.path;
+        o.env = {c.setting};
+        ProgramResult r = run_program(o);
+        SCOPED_TRACE(c.setting);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.named), std::string::npos);
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    }
+}
+
+TEST(Settings, AScreenFileThatCannotBeWrittenIsReportedAfterTheDisplayClosed) {
+    TempDirectory dir;
+    RunOptions o;
+    o.input = "hello\nx";
+    o.directory = dir.path;
+    o.env = {"WENDRIL_DISPLAY=none", "WENDRIL_SCREEN=no/such/dir/out.pbm"};
+    ProgramResult r = run_program(o);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no/such/dir/out.pbm"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;
+    EXPECT_FALSE(file_exists(dir.path + "/WENDRIL.MEM"));
+}

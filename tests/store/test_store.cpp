@@ -1,0 +1,178 @@
+// The paged record store: layout, fill, paging against a plain LRU model, faults.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <list>
+#include <random>
+#include <sys/stat.h>
+
+#include "platform/files.h"
+#include "store/store.h"
+#include "tests/support/support.h"
+
+namespace {
+constexpr std::int32_t RECORDS = 33300;
+
+// The store's buffers in a fixture, on disk in a temporary directory or in memory.
+struct StoreFixture : ::testing::TestWithParam<FileBackend> {
+    TempDirectory dir;
+    std::vector<std::vector<std::uint8_t>> blocks;
+    std::vector<std::uint8_t*> table;
+    void SetUp() override {
+        files_use_backend(GetParam());
+        blocks.assign(PAGE_BUFFERS, std::vector<std::uint8_t>(PAGE_BYTES, 0xAB));
+        for (auto& b : blocks) table.push_back(b.data());
+        page_buffers = table.data();
+    }
+    void TearDown() override {
+        close_scratch_file();
+        files_inject_fault(FileFault::none, 0);
+        files_use_backend(FileBackend::disk);
+        page_buffers = nullptr;
+    }
+};
+
+// Pages as a least-recently-used list: a different way of saying which page goes out.
+struct LruModel {
+    std::list<std::int32_t> pages;  // most recent first
+    std::uint64_t misses = 0;
+    // After the fill, page 7 is the most recent and page 0 the least.
+    LruModel() : pages{7, 6, 5, 4, 3, 2, 1, 0} {}
+    void access(std::int32_t n) {
+        std::int32_t page = n / PAGE_RECORDS;
+        auto it = std::find(pages.begin(), pages.end(), page);
+        if (it != pages.end()) pages.erase(it);
+        else {
+            ++misses;
+            pages.pop_back();
+        }
+        pages.push_front(page);
+    }
+};
+}  // namespace
+
+TEST(RecordLayout, FieldsAreLittleEndianAtTheirOffsets) {
+    std::uint8_t r[RECORD_SIZE] = {};
+    write_kind(r, 2);
+    write_shade(r, 251);
+    write_row(r, -2);
+    write_column(r, 0x1234);
+    write_depth(r, 1.0f);
+    write_horizontal(r, -2.5f);
+    write_vertical(r, 0.5f);
+    const std::uint8_t want[RECORD_SIZE] = {2, 251, 0xFE, 0xFF, 0x34, 0x12, 0, 0, 0x80, 0x3F,
+                                            0, 0, 0x20, 0xC0, 0, 0, 0, 0x3F};
+    EXPECT_TRUE(std::equal(r, r + RECORD_SIZE, want));
+    EXPECT_EQ(read_row(r), -2);
+    EXPECT_EQ(read_column(r), 0x1234);
+    EXPECT_EQ(read_horizontal(r), -2.5f);
+}
+
+TEST_P(StoreFixture, FillWritesWholePagesAndLeavesPagesZeroToSevenInTheBuffers) {
+    ASSERT_EQ(fill_scratch_file(RECORDS), FillResult::success);
+    EXPECT_EQ(store_counters.fill_pages, 19u);
+    EXPECT_EQ(access_clock, 8);
+    EXPECT_EQ(pages_in_memory, 8);
+    for (int i = 0; i < PAGE_BUFFERS; ++i) {
+        EXPECT_EQ(page_first_record[i], i * PAGE_RECORDS);
+        EXPECT_EQ(page_last_use[i], i + 1);
+        EXPECT_TRUE(std::all_of(blocks[static_cast<std::size_t>(i)].begin(), blocks[static_cast<std::size_t>(i)].end(), [](std::uint8_t b) { return b == 0; }));
+    }
+    if (GetParam() == FileBackend::disk) {
+        struct stat st;
+        ASSERT_EQ(stat(SCRATCH_FILE_NAME, &st), 0);
+        EXPECT_EQ(st.st_size, 19 * PAGE_BYTES);
+    }
+    // Every record of pages 0 to 7 without any file access.
+    for (std::int32_t n = 0; n < 8 * PAGE_RECORDS; n += 7) record_at(n);
+    EXPECT_EQ(store_counters.page_reads, 0u);
+    EXPECT_EQ(store_counters.page_writes, 0u);
+}
+
+TEST_P(StoreFixture, TheFirstMissReplacesBufferZeroAndTheLastRecordIsEntry539OfPage18) {
+    ASSERT_EQ(fill_scratch_file(RECORDS), FillResult::success);
+    std::uint8_t* last = record_at(RECORDS - 1);
+    EXPECT_EQ(page_first_record[0], 18 * PAGE_RECORDS);
+    EXPECT_EQ(last, page_buffers[0] + 539 * RECORD_SIZE);
+    EXPECT_EQ(store_counters.page_writes, 1u);
+    EXPECT_EQ(store_counters.page_reads, 1u);
+}
+
+TEST_P(StoreFixture, AChangedPageComesBackWithItsChanges) {
+    ASSERT_EQ(fill_scratch_file(RECORDS), FillResult::success);
+    write_depth(record_at(5), 3.25f);
+    write_row(record_at(5), 77);
+    // Touch nine other pages so that page 0 goes out and comes back.
+    for (int page = 9; page <= 17; ++page) record_at(page * PAGE_RECORDS);
+    EXPECT_NE(page_first_record[0], 0);
+    std::uint8_t* r = record_at(5);
+    EXPECT_EQ(read_depth(r), 3.25f);
+    EXPECT_EQ(read_row(r), 77);
+}
+
+TEST_P(StoreFixture, PagingMatchesALeastRecentlyUsedModelAndKeepsEveryValue) {
+    ASSERT_EQ(fill_scratch_file(RECORDS), FillResult::success);
+    LruModel model;
+    std::mt19937 random(12345);
+    std::vector<std::int32_t> written(RECORDS, 0);
+    std::uniform_int_distribution<std::int32_t> any(0, RECORDS - 1);
+    std::int32_t n = 0;
+    for (int step = 0; step < 60000; ++step) {
+        // Mostly local walks, sometimes a jump: the mix the relief phases make.
+        n = (step % 50 == 0) ? any(random) : std::clamp(n + static_cast<std::int32_t>(random() % 445) - 222, 0, RECORDS - 1);
+        model.access(n);
+        std::uint8_t* r = record_at(n);
+        ASSERT_EQ(read_column(r), static_cast<std::int16_t>(written[static_cast<std::size_t>(n)] & 0x7FFF)) << "record " << n;
+        written[static_cast<std::size_t>(n)] = step;
+        write_column(r, static_cast<std::int16_t>(step & 0x7FFF));
+    }
+    EXPECT_EQ(store_counters.page_reads, model.misses);
+    EXPECT_EQ(store_counters.page_writes, model.misses);
+}
+
+TEST_P(StoreFixture, AnAddressStaysValidForSevenFurtherCalls) {
+    ASSERT_EQ(fill_scratch_file(RECORDS), FillResult::success);
+    // Each call on a different page: the worst case for the promise.
+    std::uint8_t* held = record_at(10 * PAGE_RECORDS);
+    write_row(held, 1234);
+    for (int k = 1; k <= 7; ++k) record_at((10 + k) * PAGE_RECORDS);
+    EXPECT_EQ(read_row(held), 1234);
+    EXPECT_EQ(held, record_at(10 * PAGE_RECORDS));
+}
+
+TEST_P(StoreFixture, AShortWriteEndsTheFillAtOnce) {
+    for (long at : {1L, 5L}) {
+        files_inject_fault(FileFault::short_write, at);
+        EXPECT_EQ(fill_scratch_file(RECORDS), FillResult::no_disk_space) << at;
+        EXPECT_EQ(store_counters.fill_pages, static_cast<std::uint64_t>(at));
+        close_scratch_file();
+    }
+}
+
+TEST_P(StoreFixture, PagingFailuresAreRememberedWithAReason) {
+    struct Case {
+        FileFault fault;
+        const char* reason;
+    };
+    for (Case c : {Case{FileFault::write_error, "writing WENDRIL.MEM failed"},
+                   Case{FileFault::read_error, "reading WENDRIL.MEM failed"},
+                   Case{FileFault::seek_error, "seeking in WENDRIL.MEM failed"},
+                   Case{FileFault::short_write, "not enough disk space."}}) {
+        ASSERT_EQ(fill_scratch_file(RECORDS), FillResult::success);
+        EXPECT_FALSE(store_failed());
+        files_inject_fault(c.fault, 1);
+        record_at(RECORDS - 1);
+        EXPECT_TRUE(store_failed());
+        EXPECT_NE(std::string(store_failure_reason()).find(c.reason), std::string::npos) << store_failure_reason();
+        close_scratch_file();
+    }
+}
+
+TEST_P(StoreFixture, ClosingDeletesTheScratchFile) {
+    ASSERT_EQ(fill_scratch_file(RECORDS), FillResult::success);
+    close_scratch_file();
+    EXPECT_FALSE(file_exists(SCRATCH_FILE_NAME));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StoreFixture, ::testing::Values(FileBackend::disk, FileBackend::memory),
+                         [](const auto& info) { return info.param == FileBackend::disk ? "Disk" : "Memory"; });
