@@ -23,7 +23,7 @@ test: deps
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@cmake -S . -B $(BUILD)-sanitize -DWENDRIL_WERROR=ON -DWENDRIL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD)-sanitize -j $(JOBS)
-	@cd $(BUILD)-sanitize && ctest --output-on-failure -j $(JOBS) -LE e2e
+	@cd $(BUILD)-sanitize && ctest --output-on-failure -j $(JOBS)
 
 bench: deps
 	@scripts/bench

@@ -28,6 +28,8 @@ const std::vector<PictureCase> CASES = {
     {"long_line", {}, "hello" + std::string(400, 'z') + "\nq", nullptr},
 };
 
+void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.name; }
+
 class Pictures : public ::testing::TestWithParam<PictureCase> {};
 }  // namespace
 
