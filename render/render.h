@@ -26,4 +26,6 @@ Pixel map_corner(const ScreenMapping& mapping, double h, double v);
 // Fills the quad with corners (sx[k], sy[k]), k = 0..3, scanline by scanline.
 void fill_quad(const std::array<std::int16_t, 4>& sx, const std::array<std::int16_t, 4>& sy,
                std::int32_t shade);
+// A first-corner shade below SHADE_CHECKERED spread over 0 .. SHADE_FULL.
+std::int32_t stretch_shade(std::int32_t shade, std::int32_t shade_min_, std::int32_t shade_max_);
 std::int32_t dither_threshold(std::int16_t x, std::int16_t y);

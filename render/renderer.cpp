@@ -71,6 +71,13 @@ void fill_quad(const std::array<std::int16_t, 4>& sx, const std::array<std::int1
     }
 }
 
+std::int32_t stretch_shade(std::int32_t shade, std::int32_t shade_min_, std::int32_t shade_max_) {
+    const std::int32_t range = shade_max_ - shade_min_;
+    // A range of one shade has nothing to spread: it draws as the darkest level.
+    if (range == 0) return 0;
+    return ((shade - shade_min_) * SHADE_FULL) / range;
+}
+
 namespace {
 
 struct CornerData {
@@ -91,7 +98,6 @@ void render_relief(std::int16_t grid_rows_, std::int16_t grid_columns_, std::int
                    std::int32_t shade_min_, std::int32_t shade_max_) {
     const ScreenMapping mapping =
         map_screen(horizontal_min_, horizontal_max_, vertical_min_, vertical_max_, pixel_aspect_);
-    const std::int32_t shade_range = shade_max_ - shade_min_;
 
     for (std::int32_t m = 0; m < record_count_; ++m) {
         const std::uint8_t* entry = record_at(m);
@@ -105,10 +111,7 @@ void render_relief(std::int16_t grid_rows_, std::int16_t grid_columns_, std::int
         if (shade >= SHADE_HIDDEN) continue;
         std::array<CornerData, 4> corners;
         corners[0] = CornerData{read_horizontal(p0), read_vertical(p0), read_kind(p0)};
-        if (shade < SHADE_CHECKERED) {
-            // A range of one shade has nothing to stretch: it draws as the darkest level.
-            shade = shade_range == 0 ? 0 : ((shade - shade_min_) * SHADE_FULL) / shade_range;
-        }
+        if (shade < SHADE_CHECKERED) shade = stretch_shade(shade, shade_min_, shade_max_);
         corners[1] = corner_of(first + grid_columns_);
         corners[2] = corner_of(first + grid_columns_ + 1);
         corners[3] = corner_of(first + 1);
