@@ -47,6 +47,36 @@ void read_page(int buffer) {
     }
 }
 
+// The buffer used by the last record_at. No two buffers hold the same page, so when this one
+// holds the record it is the buffer the scan would stop at, with the same stamp and address.
+int recent_buffer = 0;
+
+// The scan in buffer order; on a miss, the victim is the lowest-numbered buffer of least stamp.
+[[gnu::noinline]] std::uint8_t* scan_for_record(std::int32_t n) {
+    for (int i = 0; i < pages_in_memory; ++i) {
+        const std::int32_t first = page_first_record[i];
+        if (first <= n && n < first + PAGE_RECORDS) {
+            page_last_use[i] = access_clock;
+            recent_buffer = i;
+            return page_buffers[i] + (n - first) * RECORD_SIZE;
+        }
+    }
+    int victim = 0;
+    std::int32_t victim_stamp = page_last_use[0];
+    for (int i = 1; i < pages_in_memory; ++i) {
+        if (page_last_use[i] < victim_stamp) {
+            victim = i;
+            victim_stamp = page_last_use[i];
+        }
+    }
+    write_page(victim);
+    page_first_record[victim] = (n / PAGE_RECORDS) * PAGE_RECORDS;
+    read_page(victim);
+    page_last_use[victim] = access_clock;
+    recent_buffer = victim;
+    return page_buffers[victim] + (n - page_first_record[victim]) * RECORD_SIZE;
+}
+
 void describe_open_failure(const OpenResult& r) {
     switch (r.failure) {
         case OpenFailure::in_use:
@@ -83,6 +113,7 @@ FillResult fill_scratch_file(std::int32_t record_count) {
     scratch_handle = opened.handle;
     pages_in_memory = 0;
     access_clock = 0;
+    recent_buffer = 0;
     std::int32_t s = 0;
     bool failed = false;
     while (s < record_count && !failed) {
@@ -109,24 +140,14 @@ FillResult fill_scratch_file(std::int32_t record_count) {
 std::uint8_t* record_at(std::int32_t n) {
     ++access_clock;
     ++store_counters.record_at_calls;
-    int victim = 0;
-    std::int32_t victim_stamp = page_last_use[0];
-    for (int i = 0; i < pages_in_memory; ++i) {
-        std::int32_t first = page_first_record[i];
-        if (first <= n && n < first + PAGE_RECORDS) {
-            page_last_use[i] = access_clock;
-            return page_buffers[i] + (n - first) * RECORD_SIZE;
-        }
-        if (page_last_use[i] < victim_stamp) {
-            victim = i;
-            victim_stamp = page_last_use[i];
-        }
+    const int r = recent_buffer;
+    // Neither n nor a first record is ever negative, so this is first <= n < first + PAGE_RECORDS.
+    const auto entry = static_cast<std::uint32_t>(n - page_first_record[r]);
+    if (entry < PAGE_RECORDS) {
+        page_last_use[r] = access_clock;
+        return page_buffers[r] + std::size_t{entry} * RECORD_SIZE;
     }
-    write_page(victim);
-    page_first_record[victim] = (n / PAGE_RECORDS) * PAGE_RECORDS;
-    read_page(victim);
-    page_last_use[victim] = access_clock;
-    return page_buffers[victim] + (n - page_first_record[victim]) * RECORD_SIZE;
+    return scan_for_record(n);
 }
 
 void close_scratch_file() {

@@ -1,0 +1,259 @@
+// Every phase of a run for seed "hello", and the whole run, each on the real scratch file and
+// on the in-memory file service. A phase is timed alone: the steps before it are replayed
+// untimed in every iteration, so each iteration starts from exactly the state a run has there.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include "driver/driver.h"
+#include "maze/maze.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/graphics.h"
+#include "relief/relief.h"
+#include "render/render.h"
+#include "store/store.h"
+
+namespace {
+
+enum class Phase { maze, fill, view, shade, project, sort, picture, solution, whole_run };
+
+constexpr const char* PHASE_NAMES[] = {"maze",    "fill",    "view_setup", "shading",  "projection",
+                                       "depth_sort", "picture_pass", "solution_pass", "whole_run"};
+
+struct Counts {
+    std::uint64_t record_at_calls, page_reads, page_writes, fill_pages, pixels, spinner_advances;
+    std::int32_t attempts;
+};
+
+Counts counts_now() {
+    return Counts{store_counters.record_at_calls, store_counters.page_reads, store_counters.page_writes,
+                  store_counters.fill_pages,      pixels_drawn,               spinner_advances,
+                  maze_attempts};
+}
+
+// The store's counters start again at every fill, the others run on.
+Counts counts_since(const Counts& before, const Counts& after, bool refilled) {
+    Counts d{};
+    d.record_at_calls = after.record_at_calls - (refilled ? 0 : before.record_at_calls);
+    d.page_reads = after.page_reads - (refilled ? 0 : before.page_reads);
+    d.page_writes = after.page_writes - (refilled ? 0 : before.page_writes);
+    d.fill_pages = after.fill_pages - (refilled ? 0 : before.fill_pages);
+    d.pixels = after.pixels - before.pixels;
+    d.spinner_advances = after.spinner_advances - before.spinner_advances;
+    d.attempts = after.attempts;
+    return d;
+}
+
+bool same_counts(const Counts& a, const Counts& b) {
+    return a.record_at_calls == b.record_at_calls && a.page_reads == b.page_reads &&
+           a.page_writes == b.page_writes && a.fill_pages == b.fill_pages && a.pixels == b.pixels &&
+           a.spinner_advances == b.spinner_advances && a.attempts == b.attempts;
+}
+
+int null_output = -1;
+int pending_input = -1;
+
+// Standard input for one run: TEXT on a fresh pipe; standard output goes nowhere.
+void feed_console(const char* text) {
+    if (pending_input >= 0) close(pending_input);
+    int p[2];
+    if (pipe(p) != 0) std::abort();
+    const std::size_t n = std::strlen(text);
+    if (write(p[1], text, n) != static_cast<ssize_t>(n)) std::abort();
+    close(p[1]);
+    pending_input = p[0];
+    console_use_descriptors(pending_input, null_output);
+}
+
+void generate_hello_maze() {
+    feed_console("hello\n");
+    generate_maze(seed_digits, cell_grid, wall_raster, last_cell_column, last_cell_row, path_stack,
+                  last_raster_column, last_raster_row, cell_count, hex_columns, hex_rows);
+}
+
+// One step of the run as the driver makes it, from the fill on.
+void run_step(Phase phase) {
+    switch (phase) {
+        case Phase::fill:
+            if (fill_scratch_file(record_count) != FillResult::success) return;
+            spinner_count = 0;
+            break;
+        case Phase::view:
+            light_direction[0] = 1.5;
+            light_direction[1] = -1.0;
+            light_direction[2] = 2.6;
+            set_up_view(-1.0, 148.0, -1.0, 220.0, grid_rows, grid_columns, 0.0, 30.0, &depth_max,
+                        &horizontal_min, &horizontal_max, &vertical_min, &vertical_max,
+                        light_direction);
+            break;
+        case Phase::shade:
+            shade_surface(grid_rows, grid_columns, light_direction, record_count, &shade_min, &shade_max);
+            break;
+        case Phase::project:
+            project_relief(grid_rows, grid_columns, depth_max, horizontal_min, horizontal_max,
+                           vertical_min, vertical_max);
+            break;
+        case Phase::sort:
+            sort_draw_list(record_count);
+            break;
+        case Phase::picture:
+            graphics_clear();
+            render_relief(grid_rows, grid_columns, record_count, horizontal_min, horizontal_max,
+                          vertical_min, vertical_max, 0, pixel_aspect, shade_min, shade_max);
+            break;
+        case Phase::solution:
+            render_relief(grid_rows, grid_columns, record_count, horizontal_min, horizontal_max,
+                          vertical_min, vertical_max, 1, pixel_aspect, shade_min, shade_max);
+            break;
+        default:
+            break;
+    }
+}
+
+// The run obtains and releases work arrays of its own; the benchmark's are put back after it.
+int whole_run() {
+    char** cells = cell_grid;
+    char** raster = wall_raster;
+    std::uint8_t* stack = path_stack;
+    std::uint8_t** buffers = page_buffers;
+    char name[] = "wendril";
+    char* argv[] = {name, nullptr};
+    const int status = run_wendril(1, argv);
+    cell_grid = cells;
+    wall_raster = raster;
+    path_stack = stack;
+    page_buffers = buffers;
+    return status;
+}
+
+void set_counters(benchmark::State& state, const Counts& c) {
+    state.counters["record_at"] = static_cast<double>(c.record_at_calls);
+    state.counters["page_reads"] = static_cast<double>(c.page_reads);
+    state.counters["page_writes"] = static_cast<double>(c.page_writes);
+    state.counters["fill_pages"] = static_cast<double>(c.fill_pages);
+    state.counters["pixels"] = static_cast<double>(c.pixels);
+    state.counters["spinner"] = static_cast<double>(c.spinner_advances);
+    state.counters["attempts"] = c.attempts;
+}
+
+void bench_phase(benchmark::State& state, Phase phase, FileBackend backend) {
+    files_use_backend(backend);
+    Counts first{};
+    bool have_first = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (phase == Phase::maze) feed_console("hello\n");
+        if (phase == Phase::whole_run) feed_console("hello\nx");
+        if (phase != Phase::maze && phase != Phase::whole_run) {
+            for (int step = static_cast<int>(Phase::fill); step < static_cast<int>(phase); ++step)
+                run_step(static_cast<Phase>(step));
+        }
+        const Counts before = counts_now();
+        state.ResumeTiming();
+
+        bool ok = true;
+        if (phase == Phase::maze) {
+            generate_maze(seed_digits, cell_grid, wall_raster, last_cell_column, last_cell_row,
+                          path_stack, last_raster_column, last_raster_row, cell_count, hex_columns,
+                          hex_rows);
+        } else if (phase == Phase::whole_run) {
+            ok = whole_run() == 0;
+        } else {
+            run_step(phase);
+        }
+
+        state.PauseTiming();
+        ok = ok && !store_failed();
+        const bool refilled = phase == Phase::fill || phase == Phase::whole_run;
+        const Counts c = counts_since(before, counts_now(), refilled);
+        if (phase != Phase::maze && phase != Phase::whole_run) close_scratch_file();
+        state.ResumeTiming();
+        if (!ok) {
+            state.SkipWithError(store_failed() ? store_failure_reason() : "the run failed");
+            break;
+        }
+        // Every iteration must do the same work, or the state leaked from one to the next.
+        if (have_first && !same_counts(first, c)) {
+            state.SkipWithError("the counts changed between iterations");
+            break;
+        }
+        first = c;
+        have_first = true;
+    }
+    set_counters(state, first);
+    files_use_backend(FileBackend::disk);
+}
+
+const char* file_system_name(const char* path) {
+    struct statfs s;
+    if (statfs(path, &s) != 0) return "unknown";
+    switch (static_cast<unsigned long>(s.f_type)) {
+        case 0xEF53UL: return "ext2/3/4";
+        case 0x01021994UL: return "tmpfs";
+        case 0x9123683EUL: return "btrfs";
+        case 0x58465342UL: return "xfs";
+        case 0x794C7630UL: return "overlayfs";
+        default: return "other";
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+    // The scratch file and the saved screen go to a directory of their own.
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/wendril-bench-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0) {
+        std::perror("wendril_bench: scratch directory");
+        return 1;
+    }
+    benchmark::AddCustomContext("scratch_directory", pattern);
+    benchmark::AddCustomContext("scratch_file_system", file_system_name(pattern.c_str()));
+
+    setenv("WENDRIL_DISPLAY", "none", 1);
+    setenv("WENDRIL_SCREEN", "screen.pbm", 1);
+    if (!graphics_configure()) return 1;
+    null_output = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null_output < 0) return 1;
+
+    // The work arrays and the maze of seed "hello" stay for the phases after the maze.
+    pixel_aspect = 2.4;
+    derive_dimensions();
+    if (allocate_work_arrays(&cell_grid, cell_columns, cell_rows, &wall_raster, raster_columns,
+                             raster_rows, &path_stack, cell_count, &page_buffers, PAGE_BUFFERS,
+                             PAGE_RECORDS) == 0)
+        return 1;
+    generate_hello_maze();
+
+    for (int p = 0; p <= static_cast<int>(Phase::whole_run); ++p) {
+        const Phase phase = static_cast<Phase>(p);
+        for (FileBackend backend : {FileBackend::disk, FileBackend::memory}) {
+            std::string name = std::string(PHASE_NAMES[p]) + (backend == FileBackend::disk ? "/disk" : "/memory");
+            benchmark::RegisterBenchmark(name.c_str(), bench_phase, phase, backend)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    // The whole run allocates and frees its own arrays; these are the ones made above.
+    derive_dimensions();
+    free_work_arrays(&cell_grid, cell_rows, &wall_raster, raster_rows, &path_stack, cell_count,
+                     &page_buffers, PAGE_BUFFERS);
+    if (pending_input >= 0) close(pending_input);
+    unlink("screen.pbm");
+    if (chdir("/") == 0) rmdir(pattern.c_str());
+    return 0;
+}
