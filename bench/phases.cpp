@@ -39,8 +39,8 @@ Counts counts_now() {
                   maze_attempts};
 }
 
-// The store's counters start again at every fill, the others run on.
-Counts counts_since(const Counts& before, const Counts& after, bool refilled) {
+// The store's counters start again at every fill, the others run on; only a maze makes attempts.
+Counts counts_since(const Counts& before, const Counts& after, bool refilled, bool makes_maze) {
     Counts d{};
     d.record_at_calls = after.record_at_calls - (refilled ? 0 : before.record_at_calls);
     d.page_reads = after.page_reads - (refilled ? 0 : before.page_reads);
@@ -48,7 +48,7 @@ Counts counts_since(const Counts& before, const Counts& after, bool refilled) {
     d.fill_pages = after.fill_pages - (refilled ? 0 : before.fill_pages);
     d.pixels = after.pixels - before.pixels;
     d.spinner_advances = after.spinner_advances - before.spinner_advances;
-    d.attempts = after.attempts;
+    d.attempts = makes_maze ? after.attempts : 0;
     return d;
 }
 
@@ -173,7 +173,8 @@ void bench_phase(benchmark::State& state, Phase phase, FileBackend backend) {
         state.PauseTiming();
         ok = ok && !store_failed();
         const bool refilled = phase == Phase::fill || phase == Phase::whole_run;
-        const Counts c = counts_since(before, counts_now(), refilled);
+        const Counts c = counts_since(before, counts_now(), refilled,
+                                      phase == Phase::maze || phase == Phase::whole_run);
         if (phase != Phase::maze && phase != Phase::whole_run) close_scratch_file();
         state.ResumeTiming();
         if (!ok) {

@@ -1,0 +1,178 @@
+// The work one run does for seed "hello", counted phase by phase and for the whole run, against
+// the figures of an independent model of the program.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "driver/driver.h"
+#include "maze/maze.h"
+#include "platform/files.h"
+#include "platform/graphics.h"
+#include "relief/relief.h"
+#include "render/render.h"
+#include "store/store.h"
+#include "tests/support/support.h"
+
+namespace {
+
+struct Tally {
+    std::uint64_t record_at_calls, page_reads, page_writes, pixels, spins;
+};
+
+Tally tally_now() {
+    return Tally{store_counters.record_at_calls, store_counters.page_reads, store_counters.page_writes,
+                 pixels_drawn, spinner_advances};
+}
+
+Tally since(const Tally& before) {
+    const Tally now = tally_now();
+    return Tally{now.record_at_calls - before.record_at_calls, now.page_reads - before.page_reads,
+                 now.page_writes - before.page_writes, now.pixels - before.pixels,
+                 now.spins - before.spins};
+}
+
+// The model gives the depth sort's fetches rounded: 1.91 million, all phases 2.43 million.
+void expect_rounded_millions(std::uint64_t value, double millions, const char* what) {
+    EXPECT_GE(value, static_cast<std::uint64_t>((millions - 0.005) * 1e6)) << what;
+    EXPECT_LT(value, static_cast<std::uint64_t>((millions + 0.005) * 1e6)) << what;
+}
+
+// The hidden quads, counted from the shades the surface shading left in the store.
+std::int32_t hidden_quads() {
+    std::int32_t hidden = 0;
+    for (std::int32_t a = 0; a < grid_rows - 1; ++a) {
+        for (std::int32_t b = 0; b < grid_columns - 1; ++b) {
+            if (read_shade(record_at(a * grid_columns + b)) >= SHADE_HIDDEN) ++hidden;
+        }
+    }
+    return hidden;
+}
+
+// Runs in a directory of its own with the screen saved there, off-screen.
+struct HeadlessSettings {
+    HeadlessSettings() {
+        setenv("WENDRIL_DISPLAY", "none", 1);
+        setenv("WENDRIL_SCREEN", "screen.pbm", 1);
+        graphics_configure();
+    }
+    ~HeadlessSettings() {
+        unsetenv("WENDRIL_DISPLAY");
+        unsetenv("WENDRIL_SCREEN");
+        graphics_configure();
+    }
+};
+
+}  // namespace
+
+TEST(HelloCounts, EveryPhaseDoesTheModelsWork) {
+    TempDirectory dir;
+    WorkArrays arrays;
+    {
+        ScriptedConsole console("hello\n");
+        const std::uint64_t spins = spinner_advances;
+        generate_maze(seed_digits, cell_grid, wall_raster, last_cell_column, last_cell_row, path_stack,
+                      last_raster_column, last_raster_row, cell_count, hex_columns, hex_rows);
+        EXPECT_EQ(maze_attempts, 22);
+        EXPECT_EQ(spinner_advances - spins, 22u);
+    }
+    ASSERT_EQ(fill_scratch_file(record_count), FillResult::success);
+    EXPECT_EQ(store_counters.fill_pages, 19u);
+
+    light_direction[0] = 1.5;
+    light_direction[1] = -1.0;
+    light_direction[2] = 2.6;
+    Tally t = tally_now();
+    set_up_view(-1.0, 148.0, -1.0, 220.0, grid_rows, grid_columns, 0.0, 30.0, &depth_max,
+                &horizontal_min, &horizontal_max, &vertical_min, &vertical_max, light_direction);
+    const Tally view = since(t);
+    t = tally_now();
+    shade_surface(grid_rows, grid_columns, light_direction, record_count, &shade_min, &shade_max);
+    const Tally shading = since(t);
+    t = tally_now();
+    project_relief(grid_rows, grid_columns, depth_max, horizontal_min, horizontal_max, vertical_min,
+                   vertical_max);
+    const Tally projection = since(t);
+    t = tally_now();
+    sort_draw_list(record_count);
+    const Tally sort = since(t);
+    graphics_clear();
+    t = tally_now();
+    render_relief(grid_rows, grid_columns, record_count, horizontal_min, horizontal_max, vertical_min,
+                  vertical_max, 0, 2.4, shade_min, shade_max);
+    const Tally picture = since(t);
+    t = tally_now();
+    render_relief(grid_rows, grid_columns, record_count, horizontal_min, horizontal_max, vertical_min,
+                  vertical_max, 1, 2.4, shade_min, shade_max);
+    const Tally solution = since(t);
+
+    struct Expected {
+        const char* phase;
+        Tally got;
+        std::uint64_t record_at_calls, pixels, spins;
+    };
+    for (const Expected& e : {Expected{"view set-up", view, 33300, 0, 150},
+                              Expected{"shading", shading, 166500, 0, 150},
+                              Expected{"projection", projection, 166500, 0, 150},
+                              Expected{"picture pass", picture, 155971, 183510, 0},
+                              Expected{"solution pass", solution, 155971, 10695, 0}}) {
+        SCOPED_TRACE(e.phase);
+        EXPECT_EQ(e.got.record_at_calls, e.record_at_calls);
+        EXPECT_EQ(e.got.pixels, e.pixels);
+        EXPECT_EQ(e.got.spins, e.spins);
+        // A replacement writes one page and reads one.
+        EXPECT_EQ(e.got.page_reads, e.got.page_writes);
+    }
+    // The sort's fetches and the pages that go out follow from the order of its fetches.
+    EXPECT_EQ(sort.spins, 49949u);
+    EXPECT_EQ(sort.pixels, 0u);
+    expect_rounded_millions(sort.record_at_calls, 1.91, "depth sort");
+    EXPECT_EQ(sort.page_writes, 423u);
+    EXPECT_EQ(sort.page_reads, 423u);
+    EXPECT_EQ(view.page_writes + shading.page_writes + projection.page_writes + sort.page_writes +
+                  picture.page_writes,
+              467u);
+
+    // The model rounds the picture pass to 156,000 fetches. Exactly: one for every entry, one
+    // for the first corner of every entry that starts a quad, three more for every quad that
+    // faces the viewer.
+    const std::int32_t quads = (grid_rows - 1) * (grid_columns - 1);
+    const std::int32_t facing = quads - hidden_quads();
+    EXPECT_EQ(picture.record_at_calls, static_cast<std::uint64_t>(record_count + quads + 3 * facing));
+    close_scratch_file();
+}
+
+TEST(HelloCounts, TheWholeRunAddsNothingToThePhases) {
+    struct Case {
+        const char* keys;
+        bool solution;
+        std::uint64_t record_at_beyond_sort, pixels;
+    };
+    for (const Case& c : {Case{"hello\nx", false, 33300 + 2 * 166500 + 155971, 183510},
+                          Case{"hello\nS\n", true, 33300 + 2 * 166500 + 2 * 155971, 183510 + 10695}}) {
+        SCOPED_TRACE(c.keys);
+        TempDirectory dir;
+        HeadlessSettings headless;
+        files_use_backend(FileBackend::disk);
+        ScriptedConsole console(c.keys);
+        const std::uint64_t spins = spinner_advances;
+        const std::uint64_t pixels = pixels_drawn;
+        char name[] = "wendril";
+        char* argv[] = {name, nullptr};
+        ASSERT_EQ(run_wendril(1, argv), 0) << console.output();
+        EXPECT_EQ(maze_attempts, 22);
+        EXPECT_EQ(store_counters.fill_pages, 19u);
+        EXPECT_EQ(spinner_advances - spins, 50421u);
+        EXPECT_EQ(pixels_drawn - pixels, c.pixels);
+        ASSERT_GT(store_counters.record_at_calls, c.record_at_beyond_sort);
+        expect_rounded_millions(store_counters.record_at_calls - c.record_at_beyond_sort, 1.91, "depth sort");
+        EXPECT_EQ(store_counters.page_reads, store_counters.page_writes);
+        if (!c.solution) {
+            expect_rounded_millions(store_counters.record_at_calls, 2.43, "whole run");
+            EXPECT_EQ(store_counters.page_writes, 467u);
+        }
+        EXPECT_TRUE(file_exists("screen.pbm"));
+        EXPECT_FALSE(file_exists(SCRATCH_FILE_NAME));
+    }
+}
