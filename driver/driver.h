@@ -44,3 +44,6 @@ extern std::int16_t spinner_count;
 extern std::uint64_t spinner_advances;  // every advance of the run, for tests and benchmarks
 constexpr char SPINNER_CHARACTERS[4] = {'|', '/', '-', '\\'};
 void advance_spinner();
+// Shows the character of the current count, if a faster spinner left it undrawn; called
+// at the end of each phase.
+void spinner_flush();

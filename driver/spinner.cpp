@@ -8,9 +8,11 @@ std::uint64_t spinner_advances = 0;
 
 void advance_spinner() {
     ++spinner_advances;
-    set_cursor_position(saved_cursor.row, saved_cursor.column);
     ++spinner_count;
     if (spinner_count > 3) spinner_count = 0;
-    // Off a terminal the spinner is not drawn; its count still advances.
-    if (console_output_is_terminal()) console_put_char(SPINNER_CHARACTERS[spinner_count]);
+    // The console moves the cursor to the saved place and writes the character there, as
+    // often as the terminal can show it; off a terminal the count advances alone.
+    console_show_spinner(saved_cursor.row, saved_cursor.column, SPINNER_CHARACTERS[spinner_count]);
 }
+
+void spinner_flush() { console_flush_spinner(); }

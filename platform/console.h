@@ -1,9 +1,15 @@
 // Console service: text on standard output, the seed line and keys from standard input.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 void console_write(const char* text);   // written and shown at once
 void console_put_char(char c);          // one character, shown at once
+// The spinner's character at a cursor position. On a terminal it is drawn at most every few
+// milliseconds, however fast it turns; the last one waiting is drawn by the flush, and
+// before anything else is written or shown. Off a terminal nothing is drawn.
+void console_show_spinner(std::uint8_t row, std::uint8_t column, char c);
+void console_flush_spinner();
 // Reads one line byte by byte, no read-ahead. Stores at most SIZE - 1 bytes and a zero;
 // the rest of a long line is read and dropped. A "\r" before the line end is dropped.
 // End of input ends the line. Returns the stored length.

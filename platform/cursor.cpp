@@ -1,13 +1,11 @@
 #include "platform/cursor.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/display.h"
+#include "platform/signals.h"
 
 namespace {
 // The shape a text-mode cursor reports; any shape but (32, 32) shows it.
@@ -16,42 +14,45 @@ constexpr std::uint8_t DEFAULT_END_LINE = 7;
 constexpr std::uint8_t HIDDEN_LINE = 32;
 // A position that could not be asked for is kept by the terminal itself (save/restore cursor).
 constexpr std::uint8_t POSITION_KEPT_BY_TERMINAL = 255;
+constexpr int ANSWER_TIMEOUT_MS = 500;
 
-// Asks the terminal where the cursor is. False when it does not answer in time.
+bool hidden = false;
+bool keys_held = false;
+
+// The position report ESC [ row ; column R at the very end of TEXT, if it is there.
+bool ends_with_report(const std::string& text, std::size_t* start, int* row, int* column) {
+    std::size_t escape = text.rfind('\x1b');
+    if (escape == std::string::npos || text.back() != 'R') return false;
+    char tail;
+    if (std::sscanf(text.c_str() + escape, "\x1b[%d;%d%c", row, column, &tail) != 3 || tail != 'R') return false;
+    *start = escape;
+    return true;
+}
+
+// Asks the terminal where the cursor is. False when it does not answer in time. Keys typed
+// before the answer are kept for the key reads.
 bool query_position(int* row, int* column) {
-    int in = console_input_descriptor();
-    if (isatty(in) != 1) return false;
-    termios saved;
-    if (tcgetattr(in, &saved) != 0) return false;
-    termios raw = saved;
-    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    raw.c_cc[VMIN] = 0;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(in, TCSANOW, &raw);
+    if (!console_hold_keys()) return false;
     console_write("\x1b[6n");
-    char reply[32];
-    int length = 0;
-    bool done = false;
-    while (!done && length < static_cast<int>(sizeof reply) - 1) {
-        pollfd p{in, POLLIN, 0};
-        int ready = poll(&p, 1, 500);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) break;
-        char c;
-        if (read(in, &c, 1) != 1) break;
-        reply[length++] = c;
-        done = (c == 'R');
+    std::string reply;
+    bool answered = false;
+    std::size_t start = 0;
+    while (!answered && reply.size() < 256) {
+        int ready = console_wait_input(ANSWER_TIMEOUT_MS);
+        if (ready < 0) continue;
+        if (ready == 0) break;
+        int c = console_read_input_byte();
+        if (c < 0) break;
+        reply.push_back(static_cast<char>(c));
+        answered = ends_with_report(reply, &start, row, column);
     }
-    tcsetattr(in, TCSANOW, &saved);
-    reply[length] = '\0';
-    if (!done) return false;
-    // The reply may follow keys typed ahead; the report is the last ESC [ row ; column R.
-    for (int i = length - 1; i >= 0; --i) {
-        if (reply[i] == '\x1b') return std::sscanf(reply + i, "\x1b[%d;%dR", row, column) == 2;
-    }
-    return false;
+    console_release_keys();
+    console_keep_typed(answered ? reply.substr(0, start) : reply);
+    return answered;
 }
 }  // namespace
+
+bool cursor_is_hidden() { return hidden; }
 
 void read_cursor(std::uint8_t* row, std::uint8_t* column, std::uint8_t* start_line,
                  std::uint8_t* end_line) {
@@ -85,7 +86,20 @@ void set_cursor_position(std::uint8_t row, std::uint8_t column) {
 }
 
 void set_cursor_shape(std::uint8_t start_line, std::uint8_t end_line) {
+    console_flush_spinner();
+    bool hide = start_line == HIDDEN_LINE && end_line == HIDDEN_LINE;
+    if (hide != hidden) {
+        hidden = hide;
+        // While the cursor is hidden the run owns the keyboard: keys are held without echo,
+        // as the text screen never showed them, and wait for the key reads.
+        if (hide) keys_held = console_hold_keys();
+        else if (keys_held) {
+            keys_held = false;
+            console_release_keys();
+        }
+    }
     if (!console_output_is_terminal()) return;
-    bool hidden = start_line == HIDDEN_LINE && end_line == HIDDEN_LINE;
-    console_write(hidden ? "\x1b[?25l" : "\x1b[?25h");
+    if (hide) signals_keep_cursor_hidden(console_output_descriptor(), true);
+    console_write(hide ? "\x1b[?25l" : "\x1b[?25h");
+    if (!hide) signals_keep_cursor_hidden(console_output_descriptor(), false);
 }

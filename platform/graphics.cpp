@@ -63,6 +63,8 @@ bool graphics_configure() {
 }
 
 bool graphics_set_mode() {
+    // The text screen is complete before a display opens over it or beside it.
+    console_flush_spinner();
     std::string reason;
     bool off_screen_ok = !settings.screen_file.empty();
     open_kind = DisplayKind::none;

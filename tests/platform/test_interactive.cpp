@@ -1,0 +1,178 @@
+// Whole runs on a real terminal (a tmux pane), as a person makes them: the seed typed at the
+// prompt, the spinner, the picture in the alternate screen, the keys, and the terminal as it
+// was afterwards; Ctrl-C in the middle of the phases.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "driver/driver.h"
+#include "platform/display.h"
+#include "tests/support/display_support.h"
+
+namespace {
+#define SKIP_WITHOUT_TMUX()                                                                           \
+    do {                                                                                              \
+        if (!tool_available("tmux")) GTEST_SKIP() << "needs tmux (scripts/install-deps installs it)"; \
+    } while (0)
+
+const std::string TITLE = std::string(33, ' ') + "Maze Generator";
+const std::string PROMPT = "     Random number seed?";
+
+// The spinner character the count gives at the end of a run of SEED, from a run in this
+// process with its output in a pipe (counted there, not drawn).
+char final_spinner_character(const std::string& seed) {
+    TempDirectory dir;
+    ScriptedConsole console(seed + "\n");
+    display_settings() = DisplaySettings{DisplayKind::none, ""};
+    char name[] = "wendril";
+    char* argv[] = {name, nullptr};
+    run_wendril(1, argv);
+    display_settings() = DisplaySettings{};
+    return SPINNER_CHARACTERS[spinner_count];
+}
+
+int row_of(const std::vector<std::string>& lines, const std::string& start) {
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        if (lines[k].rfind(start, 0) == 0) return static_cast<int>(k);
+    return -1;
+}
+
+int non_blank_rows(const std::vector<std::string>& lines) {
+    int n = 0;
+    for (const std::string& l : lines) n += l.find_first_not_of(' ') != std::string::npos;
+    return n;
+}
+
+// The terminal as a shell would want it back: main screen, cursor shown, settings as before.
+void expect_terminal_back(PaneRun& run) {
+    EXPECT_EQ(run.pane->format("alternate_on"), "0") << "still in the alternate screen";
+    EXPECT_EQ(run.pane->format("cursor_flag"), "1") << "the cursor stayed hidden";
+    EXPECT_TRUE(run.settings_restored()) << "the terminal's settings were left changed";
+    EXPECT_FALSE(file_exists(run.directory + "/WENDRIL.MEM"));
+}
+}  // namespace
+
+TEST(InteractiveTerminal, AFullRunShowsThePictureAndLeavesTheTerminalAsItWas) {
+    SKIP_WITHOUT_TMUX();
+    const char expected_spinner = final_spinner_character("hello");
+    TempDirectory dir;
+    PaneRun run(dir.path, {}, {});
+    ASSERT_TRUE(run.pane->started);
+    ASSERT_TRUE(run.wait_for_prompt()) << run.pane->screen();
+    std::vector<std::string> lines = run.pane->lines();
+    EXPECT_EQ(lines[0], TITLE);
+    const int prompt = row_of(lines, PROMPT);
+    ASSERT_GE(prompt, 0);
+    EXPECT_EQ(run.pane->format("cursor_flag"), "1");
+
+    // The seed echoes as it is typed.
+    run.pane->type("hello");
+    EXPECT_TRUE(wait_until([&] { return run.pane->lines()[prompt] == PROMPT + "  hello"; }, 5000)) << run.pane->screen();
+    run.pane->key("Enter");
+
+    ASSERT_TRUE(wait_until([&] { return run.pane->format("alternate_on") == "1"; }, 10000)) << "no picture";
+    std::string picture;
+    ASSERT_TRUE(wait_until([&] {
+        picture = run.pane->screen();
+        return non_blank_rows(run.pane->lines()) > 10;
+    }, 5000)) << picture;
+    EXPECT_EQ(run.pane->format("cursor_flag"), "0");
+
+    run.pane->key("S");
+    EXPECT_TRUE(wait_until([&] { return run.pane->screen() != picture; }, 5000)) << "the solution was not drawn";
+    EXPECT_EQ(run.pane->format("alternate_on"), "1");
+    run.pane->key("x");
+    ASSERT_TRUE(run.ended(10000)) << run.pane->screen();
+    EXPECT_EQ(run.status(), 0);
+    expect_terminal_back(run);
+
+    // The text screen as it was left: title, prompt with the seed, the spinner below it.
+    lines = run.pane->lines();
+    EXPECT_EQ(lines[0], TITLE);
+    EXPECT_EQ(lines[prompt], PROMPT + "  hello");
+    EXPECT_EQ(lines[prompt + 1], std::string(1, expected_spinner));
+    // Echo is back: what is typed now shows.
+    run.pane->type("typed-after");
+    EXPECT_TRUE(wait_until([&] { return run.pane->screen().find("typed-after") != std::string::npos; }, 5000));
+}
+
+TEST(InteractiveTerminal, CtrlCInTheMiddleOfThePhasesPutsTheTerminalBack) {
+    SKIP_WITHOUT_TMUX();
+    // The phases take a fraction of a second: the run is stopped while its scratch file exists
+    // and before the picture is up, checked, and only then interrupted.
+    bool caught = false;
+    for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+        TempDirectory dir;
+        PaneRun run(dir.path, {}, {});
+        ASSERT_TRUE(run.pane->started);
+        ASSERT_TRUE(run.wait_for_prompt());
+        const int prompt = row_of(run.pane->lines(), PROMPT);
+        pid_t pid = run.program_pid();
+        ASSERT_GT(pid, 0);
+        run.pane->type("hello");
+        run.pane->key("Enter");
+        const std::string scratch = dir.path + "/WENDRIL.MEM";
+        for (int k = 0; k < 20000 && !file_exists(scratch); ++k) std::this_thread::sleep_for(std::chrono::microseconds(250));
+        kill(pid, SIGSTOP);
+        if (!file_exists(scratch) || run.pane->format("alternate_on") != "0") {
+            kill(pid, SIGCONT);
+            continue;  // too late: the picture is up or the run is over
+        }
+        caught = true;
+        // The spinner is turning in column 0 of the line below the prompt.
+        const std::string spinner_row = run.pane->lines()[prompt + 1];
+        EXPECT_EQ(spinner_row.size(), 1u) << spinner_row;
+        EXPECT_NE(std::string("|/-\\").find(spinner_row.empty() ? ' ' : spinner_row[0]), std::string::npos) << spinner_row;
+        EXPECT_EQ(run.pane->format("cursor_flag"), "0");
+        run.pane->key("C-c");
+        kill(pid, SIGCONT);
+        ASSERT_TRUE(run.ended(10000)) << run.pane->screen();
+        EXPECT_EQ(run.status(), 128 + SIGINT);
+        expect_terminal_back(run);
+    }
+    EXPECT_TRUE(caught) << "the run was never caught in its phases";
+}
+
+TEST(InteractiveTerminal, ASignalAtThePromptOrWhileThePictureIsShownEndsCleanly) {
+    SKIP_WITHOUT_TMUX();
+    struct Case {
+        const char* name;
+        int signal_number;
+        bool at_picture;
+        bool by_ctrl_c;
+    };
+    const Case cases[] = {
+        {"Ctrl-C at the prompt", SIGINT, false, true},
+        {"SIGTERM at the prompt", SIGTERM, false, false},
+        {"SIGHUP at the prompt", SIGHUP, false, false},
+        {"Ctrl-C at the picture", SIGINT, true, true},
+        {"SIGTERM at the picture", SIGTERM, true, false},
+        {"SIGHUP at the picture", SIGHUP, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory dir;
+        PaneRun run(dir.path, {}, {});
+        ASSERT_TRUE(run.pane->started);
+        ASSERT_TRUE(run.wait_for_prompt());
+        pid_t pid = run.program_pid();
+        ASSERT_GT(pid, 0);
+        if (c.at_picture) {
+            run.pane->type("hello");
+            run.pane->key("Enter");
+            ASSERT_TRUE(wait_until([&] { return run.pane->format("alternate_on") == "1"; }, 10000));
+            ASSERT_TRUE(file_exists(dir.path + "/WENDRIL.MEM"));
+        } else {
+            run.pane->type("hel");  // half a seed, in the terminal's line
+        }
+        if (c.by_ctrl_c) run.pane->key("C-c");
+        else kill(pid, c.signal_number);
+        ASSERT_TRUE(run.ended(10000)) << run.pane->screen();
+        EXPECT_EQ(run.status(), 128 + c.signal_number);
+        expect_terminal_back(run);
+    }
+}
