@@ -34,6 +34,8 @@ constexpr int PICTURE_WIDTH = 640;   // one screen pixel wide
 constexpr int PICTURE_HEIGHT = 480;  // 2.4 output rows per screen row
 // Left free on the desktop for the window's frame and the desktop's own bars.
 constexpr int DESKTOP_MARGIN = 64;
+// How often a waiting window looks for keys: quicker than a key press can be told apart.
+constexpr std::uint32_t WAIT_STEP_MS = 10;
 
 struct Sdl {
     void* library = nullptr;
@@ -50,7 +52,8 @@ struct Sdl {
     decltype(&SDL_LockSurface) lock_surface = nullptr;
     decltype(&SDL_UnlockSurface) unlock_surface = nullptr;
     decltype(&SDL_MapRGB) map_rgb = nullptr;
-    decltype(&SDL_WaitEvent) wait_event = nullptr;
+    decltype(&SDL_PollEvent) poll_event = nullptr;
+    decltype(&SDL_Delay) delay = nullptr;
 };
 
 Sdl sdl;
@@ -84,7 +87,8 @@ bool load_sdl(std::string* reason) {
               find(&sdl.update_surface, "SDL_UpdateWindowSurface", reason) &&
               find(&sdl.lock_surface, "SDL_LockSurface", reason) &&
               find(&sdl.unlock_surface, "SDL_UnlockSurface", reason) &&
-              find(&sdl.map_rgb, "SDL_MapRGB", reason) && find(&sdl.wait_event, "SDL_WaitEvent", reason);
+              find(&sdl.map_rgb, "SDL_MapRGB", reason) && find(&sdl.poll_event, "SDL_PollEvent", reason) &&
+              find(&sdl.delay, "SDL_Delay", reason);
     if (!ok) {
         dlclose(library);
         sdl = Sdl{};
@@ -211,6 +215,9 @@ bool window_open(std::string* reason) {
     if (!load_sdl(reason)) return false;
     // The program's own handler puts the terminal back on SIGINT and SIGTERM.
     sdl.set_hint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The desktop's own framebuffer: a GPU renderer behind the surface would recreate the
+    // window and start its threads, for two colours that need none of it.
+    sdl.set_hint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!start_video(reason)) return false;
     int scale = scale_for_desktop();
     window = sdl.create_window("WENDRIL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, PICTURE_WIDTH * scale,
@@ -235,7 +242,12 @@ void window_show(const std::uint8_t* framebuffer) {
 int window_wait_key() {
     SDL_Event event;
     while (!closed) {
-        if (sdl.wait_event(&event) == 0) break;
+        // Polled, not waited for: SDL 2.26 can leave its wake-up aimed at a destroyed window,
+        // and the X error that follows ends the process without its clean-up.
+        if (sdl.poll_event(&event) == 0) {
+            sdl.delay(WAIT_STEP_MS);
+            continue;
+        }
         switch (event.type) {
             case SDL_QUIT:
                 closed = true;

@@ -117,6 +117,8 @@ TEST(InteractiveTerminal, CtrlCInTheMiddleOfThePhasesPutsTheTerminalBack) {
         run.pane->key("Enter");
         const std::string scratch = dir.path + "/WENDRIL.MEM";
         for (int k = 0; k < 20000 && !file_exists(scratch); ++k) std::this_thread::sleep_for(std::chrono::microseconds(250));
+        // Past the instant of its creation, before which a signal cannot know the file is this run's.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
         kill(pid, SIGSTOP);
         if (!file_exists(scratch) || run.pane->format("alternate_on") != "0") {
             kill(pid, SIGCONT);

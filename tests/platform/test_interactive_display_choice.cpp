@@ -27,7 +27,7 @@ Seen seen_from_pipe(VirtualDesktop* desktop, const std::string& display, bool sc
                                  "WENDRIL_SCREEN=" + (screen_file ? dir.path + "/screen.pbm" : std::string())};
     BackgroundRun run(RunOptions{{}, "hello\nx", env, dir.path});
     if (desktop != nullptr) {
-        std::string id = desktop->find_window("WENDRIL", run.wait(0) ? 0 : 5000);
+        std::string id = desktop->find_window("WENDRIL", run.wait(0) ? 0 : 5000, run.pid);
         if (!id.empty()) {
             desktop->key(id, "x");
             run.wait(10000);
@@ -58,7 +58,7 @@ Seen seen_from_terminal(VirtualDesktop* desktop, const std::string& display, boo
     wait_until(
         [&] {
             if (run.pane->format("alternate_on") == "1") seen = Seen::terminal;
-            else if (desktop != nullptr && !(id = desktop->find_window("WENDRIL", 0)).empty()) seen = Seen::window;
+            else if (desktop != nullptr && !(id = desktop->find_window("WENDRIL", 0, run.program_pid())).empty()) seen = Seen::window;
             else if (run.ended(0)) seen = Seen::vga_not_present;
             else return false;
             return true;

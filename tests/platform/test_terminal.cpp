@@ -68,7 +68,8 @@ TEST(TerminalDisplay, SixelsInAVt340XtermShowTheScreenPixelForPixel) {
     const std::string screen = dir.path + "/screen.png";
     std::string script = "cd " + shell_quote(dir.path) + "\nstty -g > stty.before\n" +
                          "env -u TMUX WENDRIL_DISPLAY=terminal WENDRIL_SCREEN=" + shell_quote(screen) + " " +
-                         shell_quote(wendril_binary()) + "\necho $? > status\nstty -g > stty.after\nexec sleep 600\n";
+                         shell_quote(wendril_binary()) + "\necho $? > status\nstty -g > stty.after\n" +
+                         "while kill -0 " + std::to_string(getpid()) + " 2>/dev/null; do sleep 1; done\n";
     std::ofstream(dir.path + "/run.sh") << script;
     const std::string title = "wendril-sixel-" + std::to_string(getpid());
     // 120 x 45 cells of 6 x 13 pixels: room for the picture at scale 1.

@@ -25,7 +25,7 @@ struct WindowRun {
                          {"DISPLAY=" + desktop.display, "WAYLAND_DISPLAY=", "WENDRIL_DISPLAY=window",
                           "WENDRIL_SCREEN=" + dir.path + "/screen.png"},
                          dir.path}) {
-        id = desktop.find_window("WENDRIL", 10000);
+        id = desktop.find_window("WENDRIL", 10000, run.pid);
     }
     // The saved screen once the program waits for a key.
     GreyImage saved() {
@@ -65,7 +65,7 @@ TEST(WindowDisplay, ShowsTheSavedScreenAnswersSAndEndsOnAKey) {
     WindowRun w(desktop);
     ASSERT_FALSE(w.id.empty()) << "no window titled WENDRIL: " << w.run.err();
     int width = 0, height = 0;
-    ASSERT_TRUE(desktop.window_size(w.id, &width, &height));
+    ASSERT_TRUE(desktop.window_size(w.id, &width, &height)) << desktop.run("xdotool getwindowgeometry --shell " + w.id + " 2>&1") << "[" << w.id << "]";
     EXPECT_EQ(width, 640);
     EXPECT_EQ(height, 480);
 
@@ -83,7 +83,8 @@ TEST(WindowDisplay, ShowsTheSavedScreenAnswersSAndEndsOnAKey) {
     ASSERT_TRUE(w.run.wait(10000)) << "a key after the solution did not end the run";
     EXPECT_EQ(w.run.status, 0);
     EXPECT_EQ(w.run.err(), "");
-    EXPECT_TRUE(desktop.find_window("WENDRIL", 0).empty()) << "the window stayed";
+    EXPECT_TRUE(wait_until([&] { return desktop.find_window("WENDRIL", 0, w.run.pid).empty(); }, 3000))
+        << "the window stayed";
     EXPECT_FALSE(file_exists(w.dir.path + "/WENDRIL.MEM"));
     // The prompt stays with the terminal the program was started from.
     EXPECT_NE(w.run.out().find("Random number seed?  "), std::string::npos);
@@ -196,7 +197,8 @@ TEST(WindowDisplay, ASignalWhileTheWindowIsOpenEndsCleanly) {
         kill(w.run.pid, signal_number);
         ASSERT_TRUE(w.run.wait(10000));
         EXPECT_EQ(w.run.status, 128 + signal_number);
-        EXPECT_TRUE(desktop.find_window("WENDRIL", 0).empty()) << "the window stayed";
+        EXPECT_TRUE(wait_until([&] { return desktop.find_window("WENDRIL", 0, w.run.pid).empty(); }, 3000))
+        << "the window stayed";
         EXPECT_FALSE(file_exists(w.dir.path + "/WENDRIL.MEM"));
     }
 }

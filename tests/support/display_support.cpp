@@ -12,6 +12,7 @@
 #include <png.h>
 #include <poll.h>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -47,6 +48,9 @@ void end_child(pid_t pid, int* status) {
     waitpid(pid, &s, 0);
     if (status) *status = s;
 }
+
+// In a child before exec: it goes too when the test process is killed before its clean-up.
+void die_with_parent() { prctl(PR_SET_PDEATHSIG, SIGKILL); }
 
 int unique_number() {
     static int counter = 0;
@@ -91,6 +95,7 @@ std::string shell_output(const std::string& command, int* status, int timeout_ms
     pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);  // the command and its children go together when time is up
+        die_with_parent();
         dup2(out[1], 1);
         close(out[0]);
         close(out[1]);
@@ -188,7 +193,9 @@ PaneRun::PaneRun(const std::string& dir, const std::vector<std::string>& args, c
     // Ctrl-C reaches the whole pane; the script carries on to record what the run left behind.
     std::string script = "cd " + shell_quote(directory) + " || exit 1\n" + "trap : INT\n" + "stty -g > stty.before\n" +
                          command + "\n" + "echo $? > status.part && mv status.part status\n" +
-                         "stty -g > stty.after\n" + "exec sleep 600\n";
+                         "stty -g > stty.after\n" +
+                         // The pane stays for the test to read, and no longer than the test lives.
+                         "while kill -0 " + std::to_string(getpid()) + " 2>/dev/null; do sleep 1; done\n";
     std::string path = directory + "/run.sh";
     std::ofstream(path) << script;
     pane = new TmuxPane("sh " + path, columns, rows);
@@ -236,6 +243,7 @@ BackgroundRun::BackgroundRun(const RunOptions& options) {
     if (pipe(in) != 0) std::abort();
     pid = fork();
     if (pid == 0) {
+        die_with_parent();
         dup2(in[0], 0);
         close(in[0]);
         close(in[1]);
@@ -286,6 +294,7 @@ std::string BackgroundRun::err() { return text_of(err_path); }
 BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
     pid = fork();
     if (pid == 0) {
+        die_with_parent();
         int null = open("/dev/null", O_RDWR);
         dup2(null, 0);
         dup2(null, 1);
@@ -309,6 +318,7 @@ VirtualDesktop::VirtualDesktop(int width, int height) {
     if (pipe(number) != 0) std::abort();
     pid = fork();
     if (pid == 0) {
+        die_with_parent();
         close(number[0]);
         int null = open("/dev/null", O_RDWR);
         dup2(null, 0);
@@ -316,8 +326,9 @@ VirtualDesktop::VirtualDesktop(int width, int height) {
         dup2(null, 2);
         std::string fd = std::to_string(number[1]);
         std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        // -noreset: a server that resets when its last client leaves refuses the next one meanwhile.
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
+               "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(number[1]);
@@ -341,11 +352,12 @@ std::string VirtualDesktop::run(const std::string& command, int* status) {
     return shell_output("DISPLAY=" + display + " " + command, status);
 }
 
-std::string VirtualDesktop::find_window(const std::string& name, int timeout_ms) {
+std::string VirtualDesktop::find_window(const std::string& name, int timeout_ms, pid_t pid) {
     std::string id;
+    std::string owner = pid > 0 ? " --pid " + std::to_string(pid) : "";
     wait_until(
         [&] {
-            id = run("xdotool search --onlyvisible --name " + shell_quote("^" + name + "$") + " 2>/dev/null");
+            id = run("xdotool search --onlyvisible" + owner + " --name " + shell_quote("^" + name + "$") + " 2>/dev/null");
             id = id.substr(0, id.find('\n'));
             return !id.empty();
         },

@@ -87,7 +87,8 @@ struct VirtualDesktop {
     VirtualDesktop(int width, int height);
     ~VirtualDesktop();
     std::string run(const std::string& command, int* status = nullptr);  // with DISPLAY set
-    std::string find_window(const std::string& name, int timeout_ms);     // id, or empty
+    // The id of a shown window of that name (of process PID, when given), or empty.
+    std::string find_window(const std::string& name, int timeout_ms, pid_t pid = -1);
     bool window_size(const std::string& id, int* width, int* height);
     void key(const std::string& id, const std::string& key);  // focus, then xdotool key
     bool close_window(const std::string& id);                 // as a window manager asks
