@@ -3,6 +3,8 @@
 // untimed in every iteration, so each iteration starts from exactly the state a run has there.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <string>
 #include <sys/vfs.h>
 #include <unistd.h>
+#include <vector>
 
 #include "driver/driver.h"
 #include "maze/maze.h"
@@ -193,6 +196,46 @@ void bench_phase(benchmark::State& state, Phase phase, FileBackend backend) {
     files_use_backend(FileBackend::disk);
 }
 
+double median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const std::size_t mid = v.size() / 2;
+    return v.size() % 2 == 1 ? v[mid] : (v[mid - 1] + v[mid]) / 2.0;
+}
+
+// The whole run on both backends back to back in every iteration, in turns which goes first, so
+// that a machine that speeds up or slows down weighs on both alike. Its time is the pair's.
+void bench_whole_run_paired(benchmark::State& state) {
+    std::vector<double> disk_ms, memory_ms, ratios;
+    bool disk_first = true;
+    for (auto _ : state) {
+        double ms[2] = {0.0, 0.0};
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool disk = (turn == 0) == disk_first;
+            files_use_backend(disk ? FileBackend::disk : FileBackend::memory);
+            feed_console("hello\nx");
+            const auto start = std::chrono::steady_clock::now();
+            const int status = whole_run();
+            const auto end = std::chrono::steady_clock::now();
+            if (status != 0) {
+                state.SkipWithError("the run failed");
+                files_use_backend(FileBackend::disk);
+                return;
+            }
+            ms[disk ? 0 : 1] = std::chrono::duration<double, std::milli>(end - start).count();
+        }
+        disk_first = !disk_first;
+        state.SetIterationTime((ms[0] + ms[1]) / 1e3);
+        disk_ms.push_back(ms[0]);
+        memory_ms.push_back(ms[1]);
+        ratios.push_back(ms[0] / ms[1]);
+    }
+    state.counters["disk_ms"] = median(disk_ms);
+    state.counters["memory_ms"] = median(memory_ms);
+    state.counters["disk_per_memory"] = median(ratios);
+    files_use_backend(FileBackend::disk);
+}
+
 const char* file_system_name(const char* path) {
     struct statfs s;
     if (statfs(path, &s) != 0) return "unknown";
@@ -246,6 +289,10 @@ int main(int argc, char** argv) {
                 ->UseRealTime();
         }
     }
+    benchmark::RegisterBenchmark("whole_run_paired", bench_whole_run_paired)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->MinTime(1.0);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
