@@ -3,6 +3,7 @@
 // was afterwards; Ctrl-C in the middle of the phases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -177,4 +178,40 @@ TEST(InteractiveTerminal, ASignalAtThePromptOrWhileThePictureIsShownEndsCleanly)
         EXPECT_EQ(run.status(), 128 + c.signal_number);
         expect_terminal_back(run);
     }
+}
+
+TEST(InteractiveTerminal, ThePictureIsFittedAgainWhenTheTerminalIsResized) {
+    SKIP_WITHOUT_TMUX();
+    TempDirectory dir;
+    PaneRun run(dir.path, {}, {});
+    ASSERT_TRUE(run.pane->started);
+    ASSERT_TRUE(run.wait_for_prompt());
+    run.pane->type("hello");
+    run.pane->key("Enter");
+    ASSERT_TRUE(wait_until([&] { return run.pane->format("alternate_on") == "1"; }, 10000));
+    // The columns the picture takes (one a character, however many bytes it has in UTF-8): its
+    // floor reaches from one side of it to the other.
+    auto picture_columns = [&] {
+        int first = 1 << 30, last = -1;
+        for (const std::string& line : run.pane->lines()) {
+            int column = 0;
+            for (unsigned char c : line) {
+                if ((c & 0xC0) == 0x80) continue;
+                if (c != ' ') {
+                    first = std::min(first, column);
+                    last = std::max(last, column);
+                }
+                ++column;
+            }
+        }
+        return last < 0 ? 0 : last - first + 1;
+    };
+    ASSERT_TRUE(wait_until([&] { return picture_columns() > 90; }, 5000)) << run.pane->screen();
+    // 60 x 20 cells of the usual 1:2 shape hold the 4:3 picture 20 rows high, 53 columns wide;
+    // the old picture cut off at the edge would fill all 60.
+    run.pane->tmux("resize-window -x 60 -y 20");
+    EXPECT_TRUE(wait_until([&] { int c = picture_columns(); return c > 40 && c <= 54; }, 5000)) << run.pane->screen();
+    run.pane->key("x");
+    ASSERT_TRUE(run.ended(10000));
+    EXPECT_EQ(run.status(), 0);
 }
