@@ -68,7 +68,7 @@ TEST(TerminalDisplay, SixelsInAVt340XtermShowTheScreenPixelForPixel) {
     const std::string screen = dir.path + "/screen.png";
     std::string script = "cd " + shell_quote(dir.path) + "\nstty -g > stty.before\n" +
                          "env -u TMUX WENDRIL_DISPLAY=terminal WENDRIL_SCREEN=" + shell_quote(screen) + " " +
-                         shell_quote(wendril_binary()) + "\necho $? > status\nstty -g > stty.after\n" +
+                         shell_quote(wendril_binary()) + "\ncode=$?\nstty -g > stty.after\necho $code > status.part && mv status.part status\n" +
                          "while kill -0 " + std::to_string(getpid()) + " 2>/dev/null; do sleep 1; done\n";
     std::ofstream(dir.path + "/run.sh") << script;
     const std::string title = "wendril-sixel-" + std::to_string(getpid());

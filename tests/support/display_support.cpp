@@ -192,8 +192,9 @@ PaneRun::PaneRun(const std::string& dir, const std::vector<std::string>& args, c
     for (const std::string& a : args) command += " " + shell_quote(a);
     // Ctrl-C reaches the whole pane; the script carries on to record what the run left behind.
     std::string script = "cd " + shell_quote(directory) + " || exit 1\n" + "trap : INT\n" + "stty -g > stty.before\n" +
-                         command + "\n" + "echo $? > status.part && mv status.part status\n" +
-                         "stty -g > stty.after\n" +
+                         // The status file comes last and whole: once it is there, everything is.
+                         command + "\n" + "code=$?\n" + "stty -g > stty.after\n" +
+                         "echo $code > status.part && mv status.part status\n" +
                          // The pane stays for the test to read, and no longer than the test lives.
                          "while kill -0 " + std::to_string(getpid()) + " 2>/dev/null; do sleep 1; done\n";
     std::string path = directory + "/run.sh";
