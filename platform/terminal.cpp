@@ -239,7 +239,7 @@ TerminalAnswer ask_terminal(bool need_cell_size) {
         int c = console_read_input_byte();
         if (c < 0) break;
         reply.push_back(static_cast<char>(c));
-        // Answers end in 'c' (DA1), 't' or ESC backslash; only then can the whole be complete.
+        // Only the device attributes, which end in 'c', complete the answer.
         if (c == 'c' && terminal_parse_answer(reply).complete) break;
     }
     console_release_keys();
@@ -286,8 +286,8 @@ void choose_colours() {
     chafa.term_info_unref(fallback);
 }
 
-// The picture as a person sees it, 640 x 480, placed at (LEFT, TOP) in an image of
-// WIDTH x HEIGHT pixels; each output pixel is one screen pixel, SCALE times over.
+// The screen as a person sees it (rows as in the saved .png), PICTURE_W x PICTURE_H pixels at
+// (LEFT, TOP) in a black image of WIDTH x HEIGHT; every pixel copied from one screen pixel.
 std::vector<std::uint8_t> picture_pixels(const std::uint8_t* fb, int width, int height, int left, int top,
                                          int picture_w, int picture_h) {
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4, 0);
