@@ -79,13 +79,17 @@ void show_maze() {
     light_direction[2] = 2.6;
     set_up_view(-1.0, 148.0, -1.0, 220.0, grid_rows, grid_columns, 0.0, 30.0, &depth_max,
                 &horizontal_min, &horizontal_max, &vertical_min, &vertical_max, light_direction);
+    spinner_flush();
     if (paging_failed()) return;
     shade_surface(grid_rows, grid_columns, light_direction, record_count, &shade_min, &shade_max);
+    spinner_flush();
     if (paging_failed()) return;
     project_relief(grid_rows, grid_columns, depth_max, horizontal_min, horizontal_max, vertical_min,
                    vertical_max);
+    spinner_flush();
     if (paging_failed()) return;
     sort_draw_list(record_count);
+    spinner_flush();
     if (paging_failed()) return;
 
     if (!graphics_set_mode()) {
@@ -160,6 +164,7 @@ int run_wendril(int argc, char** argv) {
     }
     generate_maze(seed_digits, cell_grid, wall_raster, last_cell_column, last_cell_row, path_stack,
                   last_raster_column, last_raster_row, cell_count, hex_columns, hex_rows);
+    spinner_flush();
     show_maze();
     set_cursor_shape(saved_cursor.start_line, saved_cursor.end_line);
     close_scratch_file();

@@ -27,8 +27,11 @@ std::string typed_ahead;
 // A spinner step no faster than a terminal can show it; the last one waits here until the
 // next is due or anything else is written.
 constexpr long SPINNER_INTERVAL_NS = 5'000'000;
+// The clock is asked only every few advances: the sort advances every half microsecond.
+constexpr int SPINNER_ADVANCES_PER_CLOCK = 16;
 timespec spinner_drawn_at{0, 0};
 bool spinner_waiting = false;
+int spinner_advances_unclocked = SPINNER_ADVANCES_PER_CLOCK - 1;
 std::uint8_t spinner_row = 0, spinner_column = 0;
 char spinner_character = ' ';
 
@@ -55,6 +58,7 @@ int read_byte() {
 
 void draw_spinner() {
     spinner_waiting = false;
+    spinner_advances_unclocked = 0;
     set_cursor_position(spinner_row, spinner_column);
     write_bytes(&spinner_character, 1);
     clock_gettime(CLOCK_MONOTONIC, &spinner_drawn_at);
@@ -75,6 +79,7 @@ void console_use_descriptors(int input, int output) {
     typed_ahead.clear();
     spinner_waiting = false;
     spinner_drawn_at = timespec{0, 0};
+    spinner_advances_unclocked = SPINNER_ADVANCES_PER_CLOCK - 1;
 }
 
 int console_input_descriptor() { return input_fd; }
@@ -100,8 +105,10 @@ void console_show_spinner(std::uint8_t row, std::uint8_t column, char c) {
     spinner_row = row;
     spinner_column = column;
     spinner_character = c;
+    spinner_waiting = true;
+    if (++spinner_advances_unclocked < SPINNER_ADVANCES_PER_CLOCK) return;
+    spinner_advances_unclocked = 0;
     if (spinner_due()) draw_spinner();
-    else spinner_waiting = true;
 }
 
 void console_flush_spinner() {

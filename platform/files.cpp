@@ -70,21 +70,10 @@ long write_all(int handle, const void* data, std::size_t bytes, std::int64_t off
     return static_cast<long>(done);
 }
 
-}  // namespace
-
-void files_use_backend(FileBackend b) { backend = b; }
-
-void files_inject_fault(FileFault fault, long nth) {
-    pending_fault = nth > 0 ? fault : FileFault::none;
-    fault_countdown = nth;
-}
-
-OpenResult file_open_scratch(const char* name) {
-    if (backend == FileBackend::memory) {
-        memory_bytes.clear();
-        return {MEMORY_HANDLE, OpenFailure::none, 0};
-    }
-    // Open without truncating: the lock must be ours before the contents are touched.
+// Opens NAME without truncating (the lock must be ours before the contents are touched).
+OpenResult open_and_lock(const char* name) {
+    struct stat before_open;
+    bool existed = lstat(name, &before_open) == 0;
     int fd = open(name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
         int e = errno;
@@ -107,6 +96,7 @@ OpenResult file_open_scratch(const char* name) {
     if (ftruncate(fd, 0) != 0) {
         int e = errno;
         close(fd);
+        if (!existed) unlink(name);
         return {-1, OpenFailure::other, e};
     }
     std::size_t len = std::strlen(name);
@@ -115,6 +105,33 @@ OpenResult file_open_scratch(const char* name) {
         owns_file = 1;
     }
     return {fd, OpenFailure::none, 0};
+}
+
+}  // namespace
+
+void files_use_backend(FileBackend b) { backend = b; }
+
+void files_inject_fault(FileFault fault, long nth) {
+    pending_fault = nth > 0 ? fault : FileFault::none;
+    fault_countdown = nth;
+}
+
+OpenResult file_open_scratch(const char* name) {
+    if (backend == FileBackend::memory) {
+        memory_bytes.clear();
+        return {MEMORY_HANDLE, OpenFailure::none, 0};
+    }
+    // The ending signals wait until this run knows whether the file is its own, so that a
+    // signal can neither leave a new file behind nor remove another run's.
+    sigset_t ending, before;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGINT);
+    sigaddset(&ending, SIGTERM);
+    sigaddset(&ending, SIGHUP);
+    sigprocmask(SIG_BLOCK, &ending, &before);
+    OpenResult result = open_and_lock(name);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return result;
 }
 
 long file_append(int handle, const void* data, std::size_t bytes) {
