@@ -18,8 +18,6 @@ void project_relief(std::int16_t grid_rows_, std::int16_t grid_columns_, double 
     const double vertical_centre = (vertical_max_ + vertical_min_) * 0.5;
     const double near_distance = eye_depth - depth_max_;
 
-    const std::int16_t last_row = static_cast<std::int16_t>(grid_rows_ - 1);
-    const std::int16_t last_column = static_cast<std::int16_t>(grid_columns_ - 1);
     std::int32_t n = 0;
     for (std::int16_t r = 0; r < grid_rows_; ++r) {
         advance_spinner();
@@ -29,29 +27,12 @@ void project_relief(std::int16_t grid_rows_, std::int16_t grid_columns_, double 
             const double h = read_horizontal(own);
             const double v = read_vertical(own);
 
-            std::int32_t n1, n2, n3;
-            if (r < last_row && c < last_column) {
-                n1 = n + grid_columns_;
-                n2 = n + grid_columns_ + 1;
-                n3 = n + 1;
-            } else if (r < last_row) {
-                n1 = n - 1;
-                n2 = n + grid_columns_ - 1;
-                n3 = n + grid_columns_;
-            } else if (c < last_column) {
-                n1 = n + 1;
-                n2 = n - grid_columns_ + 1;
-                n3 = n - grid_columns_;
-            } else {
-                n1 = n - grid_columns_;
-                n2 = n - grid_columns_ - 1;
-                n3 = n - 1;
-            }
+            const QuadCorners q = quad_corners(r, c, n, grid_rows_, grid_columns_);
             // Corners visited earlier already hold their key; it is used as it stands, so
             // that ties in the sort come out the same.
-            const double d1 = read_depth(record_at(n1));
-            const double d2 = read_depth(record_at(n2));
-            const double d3 = read_depth(record_at(n3));
+            const double d1 = read_depth(record_at(q.p1));
+            const double d2 = read_depth(record_at(q.p2));
+            const double d3 = read_depth(record_at(q.p3));
 
             std::uint8_t* record = record_at(n);
             write_horizontal(record, static_cast<float>(

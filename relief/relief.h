@@ -11,6 +11,14 @@ constexpr std::uint8_t SHADE_FULL = 249;
 constexpr std::uint8_t SHADE_CHECKERED = 250;
 constexpr std::uint8_t SHADE_HIDDEN = 251;
 
+// Record numbers of the other three corners of the quad whose first corner is point (row,
+// column), record N: the cell beyond it where there is one, else the cell that ends there.
+struct QuadCorners {
+    std::int32_t p1, p2, p3;
+};
+QuadCorners quad_corners(std::int16_t row, std::int16_t column, std::int32_t n,
+                         std::int16_t grid_rows_, std::int16_t grid_columns_);
+
 // Reads the wall raster, the cell grid and their last indices from the driver's values.
 double height_at(double x, double y);
 void set_up_view(double row_first, double row_last, double column_first, double column_last,

@@ -35,28 +35,10 @@ void shade_surface(std::int16_t grid_rows_, std::int16_t grid_columns_, const do
         for (std::int16_t j = last_column; j >= 0; --j) {
             n = n - 1;
             const Corner p0 = corner_of(n);
-            // Every case goes round its quad in the same sense, so all normals share a side.
-            std::int32_t n1, n2, n3;
-            if (i < last_row && j < last_column) {
-                n1 = n + grid_columns_;
-                n2 = n + grid_columns_ + 1;
-                n3 = n + 1;
-            } else if (i < last_row) {
-                n1 = n - 1;
-                n2 = n + grid_columns_ - 1;
-                n3 = n + grid_columns_;
-            } else if (j < last_column) {
-                n1 = n + 1;
-                n2 = n - grid_columns_ + 1;
-                n3 = n - grid_columns_;
-            } else {
-                n1 = n - grid_columns_;
-                n2 = n - grid_columns_ - 1;
-                n3 = n - 1;
-            }
-            const Corner p1 = corner_of(n1);
-            const Corner p2 = corner_of(n2);
-            const Corner p3 = corner_of(n3);
+            const QuadCorners q = quad_corners(i, j, n, grid_rows_, grid_columns_);
+            const Corner p1 = corner_of(q.p1);
+            const Corner p2 = corner_of(q.p2);
+            const Corner p3 = corner_of(q.p3);
             const double a0 = p0.a, b0 = p0.b, c0 = p0.c;
             const double a1 = p1.a, b1 = p1.b, c1 = p1.c;
             const double a2 = p2.a, b2 = p2.b, c2 = p2.c;
