@@ -170,6 +170,13 @@ long file_read_at(int handle, std::int64_t offset, void* data, std::size_t bytes
     return static_cast<long>(done);
 }
 
+void file_empty(int handle) {
+    if (handle == MEMORY_HANDLE || handle < 0) return;
+    if (ftruncate(handle, 0) != 0) {
+        // Nothing is lost: the file is deleted right after.
+    }
+}
+
 void file_close(int handle) {
     if (handle == MEMORY_HANDLE || handle < 0) return;
     close(handle);

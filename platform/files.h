@@ -21,6 +21,9 @@ long file_append(int handle, const void* data, std::size_t bytes);
 long file_write_at(int handle, std::int64_t offset, const void* data, std::size_t bytes);
 long file_read_at(int handle, std::int64_t offset, void* data, std::size_t bytes);
 void file_close(int handle);
+// Drops the contents of an open file. Deleting an emptied file is far cheaper than deleting
+// one whose pages are still in the page cache.
+void file_empty(int handle);
 // Deletes NAME if this run created or opened it with file_open_scratch.
 void file_delete_scratch(const char* name);
 // Async-signal-safe: removes the scratch file of this run, if any.

@@ -152,6 +152,7 @@ std::uint8_t* record_at(std::int32_t n) {
 
 void close_scratch_file() {
     if (scratch_handle >= 0) {
+        file_empty(scratch_handle);
         file_close(scratch_handle);
         scratch_handle = -1;
     }
