@@ -252,21 +252,7 @@ BackgroundRun::BackgroundRun(const RunOptions& options) {
         int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
         dup2(err, 2);
-        if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
-        for (const std::string& e : options.env) {
-            std::size_t eq = e.find('=');
-            std::string name = e.substr(0, eq);
-            std::string value = eq == std::string::npos ? "" : e.substr(eq + 1);
-            if (value.empty()) unsetenv(name.c_str());
-            else setenv(name.c_str(), value.c_str(), 1);
-        }
-        std::string binary = wendril_binary();
-        std::vector<std::string> args = options.args;
-        std::vector<char*> argv{binary.data()};
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(binary.c_str(), argv.data());
-        _exit(127);
+        exec_wendril_in_child(options);
     }
     close(in[0]);
     input = in[1];

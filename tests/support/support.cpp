@@ -84,6 +84,32 @@ std::string wendril_binary() {
     return b != nullptr ? b : "./wendril";
 }
 
+void exec_wendril_in_child(const RunOptions& options) {
+    if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
+    for (const std::string& e : options.env) {
+        std::size_t eq = e.find('=');
+        std::string name = e.substr(0, eq);
+        std::string value = eq == std::string::npos ? "" : e.substr(eq + 1);
+        if (value.empty()) unsetenv(name.c_str());
+        else setenv(name.c_str(), value.c_str(), 1);
+    }
+    if (options.file_size_limit >= 0) {
+        rlimit limit{static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.unprivileged && geteuid() == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
+    }
+    std::string binary = wendril_binary();
+    std::vector<char*> argv;
+    argv.push_back(binary.data());
+    std::vector<std::string> args = options.args;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+}
+
 ProgramResult run_program(const RunOptions& options) {
     int in[2], out[2], err[2];
     if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) std::abort();
@@ -93,29 +119,7 @@ ProgramResult run_program(const RunOptions& options) {
         dup2(out[1], 1);
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-        if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
-        for (const std::string& e : options.env) {
-            std::size_t eq = e.find('=');
-            std::string name = e.substr(0, eq);
-            std::string value = eq == std::string::npos ? "" : e.substr(eq + 1);
-            if (value.empty()) unsetenv(name.c_str());
-            else setenv(name.c_str(), value.c_str(), 1);
-        }
-        if (options.file_size_limit >= 0) {
-            rlimit limit{static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        if (options.unprivileged && geteuid() == 0) {
-            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
-        }
-        std::string binary = wendril_binary();
-        std::vector<char*> argv;
-        argv.push_back(binary.data());
-        std::vector<std::string> args = options.args;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(binary.c_str(), argv.data());
-        _exit(127);
+        exec_wendril_in_child(options);
     }
     close(in[0]);
     close(out[1]);

@@ -50,6 +50,9 @@ struct RunOptions {
     bool unprivileged = false;  // when run as root, drop to user nobody so permissions apply
 };
 ProgramResult run_program(const RunOptions& options);
+// In a forked child with its descriptors in place: the directory, settings and limits of
+// OPTIONS, then the built program. Never returns.
+[[noreturn]] void exec_wendril_in_child(const RunOptions& options);
 
 std::string wendril_binary();
 std::string sha256_of_file(const std::string& path);
