@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <termios.h>
 #include <unistd.h>
@@ -29,13 +30,24 @@ void put(int descriptor, const char* bytes, std::size_t length) {
     }
 }
 
-void on_signal(int signal_number) {
+void put_everything_back() {
     if (screen_descriptor >= 0) put(screen_descriptor, LEAVE_ALTERNATE_SCREEN, sizeof LEAVE_ALTERNATE_SCREEN - 1);
     if (cursor_descriptor >= 0) put(cursor_descriptor, SHOW_CURSOR, sizeof SHOW_CURSOR - 1);
     if (settings_descriptor >= 0) tcsetattr(settings_descriptor, TCSANOW, &saved_settings);
+    screen_descriptor = -1;
+    cursor_descriptor = -1;
+    settings_descriptor = -1;
     file_emergency_cleanup();
+}
+
+void on_signal(int signal_number) {
+    put_everything_back();
     _exit(128 + signal_number);
 }
+
+// A library may end the process itself: Xlib exits when the desktop goes away. After a
+// normal run there is nothing left to put back.
+void on_exit() { put_everything_back(); }
 }  // namespace
 
 void signals_keep_terminal_settings(int descriptor, const termios* settings) {
@@ -54,6 +66,7 @@ void signals_keep_alternate_screen(int descriptor, bool active) { screen_descrip
 
 void signals_install() {
     std::signal(SIGXFSZ, SIG_IGN);
+    std::atexit(on_exit);
     struct sigaction action {};
     action.sa_handler = on_signal;
     // One clean-up at a time: a second signal waits until the first has ended the process.

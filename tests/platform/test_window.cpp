@@ -203,6 +203,21 @@ TEST(WindowDisplay, ASignalWhileTheWindowIsOpenEndsCleanly) {
     }
 }
 
+TEST(WindowDisplay, ADesktopThatGoesAwayLeavesNothingBehind) {
+    SKIP_WITHOUT_DESKTOP_TOOLS();
+    VirtualDesktop desktop(1024, 768);
+    ASSERT_FALSE(desktop.display.empty()) << "Xvfb did not start";
+    WindowRun w(desktop);
+    ASSERT_FALSE(w.id.empty()) << w.run.err();
+    w.saved();
+    ASSERT_TRUE(file_exists(w.dir.path + "/WENDRIL.MEM"));
+    // The X library ends the process on its own when its connection is lost.
+    kill(desktop.pid, SIGKILL);
+    ASSERT_TRUE(w.run.wait(10000));
+    EXPECT_NE(w.run.status, 0);
+    EXPECT_FALSE(file_exists(w.dir.path + "/WENDRIL.MEM"));
+}
+
 TEST(WindowDisplay, WithoutAWindowTheRunSaysVgaNotPresentAndWhy) {
     TempDirectory dir;
     // A library of SDL2's name that cannot be loaded stands for a machine without the runtime.
