@@ -1,31 +1,39 @@
 # Front door over CMake. `make run` builds and runs WENDRIL; `make test` builds and runs every test.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
+DESTDIR ?=
 CMAKE_FLAGS ?=
+# The build's own sub-makes would each announce the directory they enter and leave.
+MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps build run test test-sanitize bench clean
+# Configure output is only wanted when it goes wrong: errors, warnings and the display summary go to
+# standard error.
+configure = cmake -S . -B $(1) $(2) $(CMAKE_FLAGS) >/dev/null
 
-all: build
+.PHONY: all program run test bench deb install uninstall clean
 
-deps:
-	@scripts/install-deps
+all: program
 
-build: deps
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
+program:
+	@scripts/install-deps run
+	@$(call configure,$(BUILD))
+	@cmake --build $(BUILD) -j $(JOBS) --target wendril
 
-run: build
+run: program
 	@$(BUILD)/wendril $(ARGS)
 
-test: deps
-	@cmake -S . -B $(BUILD) -DWENDRIL_WERROR=ON $(CMAKE_FLAGS) >/dev/null
+test:
+	@scripts/install-deps test
+	@$(call configure,$(BUILD),-DWENDRIL_WERROR=ON -DWENDRIL_TESTS=ON)
 	@cmake --build $(BUILD) -j $(JOBS)
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	@cmake -S . -B $(BUILD)-sanitize -DWENDRIL_WERROR=ON -DWENDRIL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS) >/dev/null
+	@$(call configure,$(BUILD)-sanitize,-DWENDRIL_WERROR=ON -DWENDRIL_TESTS=ON -DWENDRIL_SANITIZE=ON -DWENDRIL_SUMMARY=OFF -DCMAKE_BUILD_TYPE=Debug)
 	@cmake --build $(BUILD)-sanitize -j $(JOBS)
 	@cd $(BUILD)-sanitize && ctest --output-on-failure -j $(JOBS)
 
-bench: deps
+bench:
+	@scripts/install-deps bench
 	@scripts/bench
 
 clean:
