@@ -84,6 +84,33 @@ std::string wendril_binary() {
     return b != nullptr ? b : "./wendril";
 }
 
+namespace {
+
+std::string reachable_copy_directory;
+
+void remove_reachable_copy() {
+    std::error_code ignored;
+    std::filesystem::remove_all(reachable_copy_directory, ignored);
+}
+
+// The build tree may sit where other users cannot enter (a clone in /root): an unprivileged run
+// gets its own copy of the program in a directory everyone can reach.
+std::string binary_for(const RunOptions& options) {
+    if (!options.unprivileged || geteuid() != 0) return wendril_binary();
+    if (reachable_copy_directory.empty()) {
+        char name[] = "/tmp/wendril-binary-XXXXXX";
+        if (mkdtemp(name) == nullptr || chmod(name, 0755) != 0) std::abort();
+        reachable_copy_directory = name;
+        std::atexit(remove_reachable_copy);
+        std::string copy = reachable_copy_directory + "/wendril";
+        std::filesystem::copy_file(wendril_binary(), copy);
+        if (chmod(copy.c_str(), 0755) != 0) std::abort();
+    }
+    return reachable_copy_directory + "/wendril";
+}
+
+}  // namespace
+
 void exec_wendril_in_child(const RunOptions& options) {
     if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
     for (const std::string& e : options.env) {
@@ -97,10 +124,10 @@ void exec_wendril_in_child(const RunOptions& options) {
         rlimit limit{static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
         setrlimit(RLIMIT_FSIZE, &limit);
     }
+    std::string binary = binary_for(options);
     if (options.unprivileged && geteuid() == 0) {
         if (setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
     }
-    std::string binary = wendril_binary();
     std::vector<char*> argv;
     argv.push_back(binary.data());
     std::vector<std::string> args = options.args;
@@ -111,6 +138,8 @@ void exec_wendril_in_child(const RunOptions& options) {
 }
 
 ProgramResult run_program(const RunOptions& options) {
+    // Made before the fork, so that every child runs the one copy and the test process removes it.
+    binary_for(options);
     int in[2], out[2], err[2];
     if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) std::abort();
     pid_t pid = fork();
