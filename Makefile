@@ -36,5 +36,19 @@ bench:
 	@scripts/install-deps bench
 	@scripts/bench
 
+# PREFIX (default /usr/local) and DESTDIR as usual: make install PREFIX=/opt/wendril DESTDIR=/tmp/stage
+install: program
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall: program
+	@DESTDIR="$(DESTDIR)" scripts/uninstall $(BUILD) "$(PREFIX)"
+
+deb:
+	@scripts/install-deps deb
+	@$(call configure,$(BUILD))
+	@cmake --build $(BUILD) -j $(JOBS) --target wendril
+	@cd $(BUILD) && cpack -G DEB >cpack.log 2>&1 || { cat cpack.log >&2; exit 1; }
+	@echo "make deb: $(BUILD)/$$(cd $(BUILD) && ls -t wendril_*.deb | head -n 1)"
+
 clean:
 	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-bench

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# make install into a temporary DESTDIR: the files and modes, the man page, the desktop entry, the
+# installed program's picture, and make uninstall leaving nothing.
+#   test_install.sh BUILD SOURCE VERSION
+set -uo pipefail
+build="$1" source="$2" version="$3"
+# The maze of seed "hello" as the .pbm screen (the reference of tests/e2e/test_pictures.cpp).
+hello_digest=78cf43faa1ff34e175262d4f9b143819eb2949d3a286e8d7d06f80d52b3d05e1
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/wendril-install-test-XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+dest="$work/dest"
+prefix=/usr/local
+DESTDIR="$dest" cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log"; fail "cmake --install"; exit 1; }
+
+expected="755 bin/wendril
+644 share/applications/wendril.desktop
+644 share/doc/wendril/changelog.gz
+644 share/doc/wendril/copyright
+644 share/icons/hicolor/128x128/apps/wendril.png
+644 share/icons/hicolor/256x256/apps/wendril.png
+644 share/icons/hicolor/48x48/apps/wendril.png
+644 share/man/man6/wendril.6.gz"
+actual="$(cd "$dest$prefix" && find . ! -type d -printf '%m %P\n' | sort -k 2)"
+[ "$actual" = "$expected" ] || fail "installed files differ:$(diff <(echo "$expected") <(echo "$actual"))"
+
+page="$work/wendril.6"
+zcat "$dest$prefix/share/man/man6/wendril.6.gz" >"$page"
+warnings="$(groff -man -ww -z "$page" 2>&1)"
+[ -z "$warnings" ] || fail "groff warns about the man page: $warnings"
+for section in NAME SYNOPSIS DESCRIPTION KEYS ENVIRONMENT FILES "EXIT STATUS" EXAMPLES; do
+  grep -qx "\.SH \"\?$section\"\?" "$page" || fail "the man page has no $section section"
+done
+for word in WENDRIL_DISPLAY WENDRIL_SCREEN WENDRIL.MEM; do
+  grep -q "$word" "$page" || fail "the man page does not mention $word"
+done
+grep -q "^\.TH WENDRIL 6 .*\"WENDRIL $version\"" "$page" || fail "the man page is not of version $version"
+
+entry="$dest$prefix/share/applications/wendril.desktop"
+problems="$(desktop-file-validate "$entry" 2>&1)"
+[ -z "$problems" ] || fail "desktop-file-validate: $problems"
+grep -qx 'Terminal=true' "$entry" || fail "the desktop entry does not open a terminal"
+for size in 48 128 256; do
+  got="$(identify -format '%wx%h' "$dest$prefix/share/icons/hicolor/${size}x${size}/apps/wendril.png")"
+  [ "$got" = "${size}x${size}" ] || fail "the ${size}x${size} icon is $got"
+done
+
+# Run from a directory of the user's, as after a real install.
+mkdir "$work/run"
+(cd "$work/run" && printf 'hello\nx' |
+  WENDRIL_DISPLAY=none WENDRIL_SCREEN=h.pbm "$dest$prefix/bin/wendril" >/dev/null 2>&1) ||
+  fail "the installed program failed"
+digest="$(sha256sum "$work/run/h.pbm" 2>/dev/null | cut -d ' ' -f 1)"
+[ "$digest" = "$hello_digest" ] || fail "the installed program drew $digest for hello"
+[ ! -e "$work/run/WENDRIL.MEM" ] || fail "the installed program left WENDRIL.MEM"
+
+# Something of the user's beside the program's files must survive the uninstall.
+touch "$dest$prefix/share/applications/other.desktop"
+DESTDIR="$dest" "$source/scripts/uninstall" "$build" "$prefix" >"$work/uninstall.log" 2>&1 ||
+  { cat "$work/uninstall.log"; fail "scripts/uninstall"; }
+left="$(cd "$dest$prefix" && find . ! -type d -printf '%P\n')"
+[ "$left" = "share/applications/other.desktop" ] || fail "after uninstall: ${left:-nothing}"
+[ ! -e "$dest$prefix/share/doc/wendril" ] || fail "uninstall left share/doc/wendril"
+
+[ "$failures" -eq 0 ] && echo "install, man page, desktop entry, program and uninstall: as expected"
+exit $((failures > 0))

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The Debian package: its control fields and contents, lintian without errors, and the packaged
+# program's picture; the README names the package of this version.
+#   test_package.sh BUILD SOURCE VERSION
+set -uo pipefail
+build="$1" source="$2" version="$3"
+# The maze of seed "hello" as the .pbm screen (the reference of tests/e2e/test_pictures.cpp).
+hello_digest=78cf43faa1ff34e175262d4f9b143819eb2949d3a286e8d7d06f80d52b3d05e1
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/wendril-package-test-XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+(cd "$build" && cpack -G DEB -B "$work" >"$work/cpack.log" 2>&1) ||
+  { cat "$work/cpack.log"; fail "cpack"; exit 1; }
+deb="$work/wendril_${version}_amd64.deb"
+[ -f "$deb" ] || { fail "no $(basename "$deb"): $(ls "$work")"; exit 1; }
+
+field() { dpkg-deb --field "$deb" "$1"; }
+[ "$(field Package)" = wendril ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
+[ "$(field Architecture)" = amd64 ] || fail "Architecture: $(field Architecture)"
+[ "$(field Recommends)" = "libsdl2-2.0-0, libchafa0" ] || fail "Recommends: $(field Recommends)"
+# Depends is what the program links: the packages that hold its libraries, no more, no fewer.
+holder() {
+  dpkg -S "*/x86_64-linux-gnu/$1" 2>/dev/null | awk -v l="/$1" \
+    '{ split($0, p, ": "); if (substr(p[2], length(p[2]) - length(l) + 1) == l) { sub(/:.*/, "", p[1]); print p[1] } }' |
+    head -n 1
+}
+linked="$(for library in $(objdump -p "$build/wendril" | awk '$1 == "NEEDED" { print $2 }'); do
+  holder "$library"; done | sort -u)"
+depends="$(field Depends)"
+named="$(echo "$depends" | tr ',' '\n' | awk '{ print $1 }' | sort -u)"
+[ -n "$linked" ] && [ "$named" = "$linked" ] ||
+  fail "Depends ($depends) is not the packages of the linked libraries ($(echo $linked))"
+
+contents="$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print substr($1, 1, 10), $6 }' | sort -k 2)"
+expected="-rwxr-xr-x ./usr/bin/wendril
+-rw-r--r-- ./usr/share/applications/wendril.desktop
+-rw-r--r-- ./usr/share/doc/wendril/changelog.gz
+-rw-r--r-- ./usr/share/doc/wendril/copyright
+-rw-r--r-- ./usr/share/icons/hicolor/128x128/apps/wendril.png
+-rw-r--r-- ./usr/share/icons/hicolor/256x256/apps/wendril.png
+-rw-r--r-- ./usr/share/icons/hicolor/48x48/apps/wendril.png
+-rw-r--r-- ./usr/share/man/man6/wendril.6.gz"
+[ "$contents" = "$expected" ] || fail "package contents differ:$(diff <(echo "$expected") <(echo "$contents"))"
+owners="$(dpkg-deb --contents "$deb" | awk '{ print $2 }' | sort -u)"
+[ "$owners" = root/root ] || fail "files owned by $owners"
+
+lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 ||
+  fail "lintian: $(grep -v 'root privileges' "$work/lintian.log")"
+grep '^[EW]:' "$work/lintian.log" | sed 's/^/lintian: /'
+
+dpkg-deb -x "$deb" "$work/root"
+mkdir "$work/run"
+(cd "$work/run" && printf 'hello\nx' |
+  WENDRIL_DISPLAY=none WENDRIL_SCREEN=h.pbm "$work/root/usr/bin/wendril" >/dev/null 2>&1) ||
+  fail "the packaged program failed"
+digest="$(sha256sum "$work/run/h.pbm" 2>/dev/null | cut -d ' ' -f 1)"
+[ "$digest" = "$hello_digest" ] || fail "the packaged program drew $digest for hello"
+
+grep -q "wendril_${version}_amd64.deb" "$source/README.md" || fail "README.md does not name wendril_${version}_amd64.deb"
+
+[ "$failures" -eq 0 ] && echo "package $(basename "$deb"): as expected (Depends: $depends)"
+exit $((failures > 0))
