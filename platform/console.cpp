@@ -1,6 +1,7 @@
 #include "platform/console.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <poll.h>
@@ -9,20 +10,32 @@
 
 #include "platform/cursor.h"
 #include "platform/display.h"
-#include "platform/signals.h"
+#include "platform/terminal_input.h"
+#include "platform/terminal_query.h"
+#include "platform/terminal_state.h"
 
 namespace {
 int input_fd = 0;
 int output_fd = 1;
 // Asked once per descriptor: the spinner asks on every advance.
 int output_terminal = -1;
+int input_terminal = -1;
+int takes_escapes = -1;
 
 // The terminal's settings from before the keys were first held, and how many hold them.
 termios settings_before_hold;
 int hold_count = 0;
 
-// Bytes that came in while the program waited for a terminal's answer: keys typed meanwhile.
-std::string typed_ahead;
+// Bytes from the terminal not yet handed out: keys typed while it answered, the start of a
+// key still coming.
+std::string pending;
+
+// The text of the line the cursor stands in, as the program wrote it: redrawn after a stop.
+constexpr std::size_t LONGEST_LINE = 512;
+std::string current_line;
+
+// The rest of a key comes at once; a pause this long means there is no more (a lone Escape).
+constexpr int KEY_PAUSE_MS = 60;
 
 // A spinner step no faster than a terminal can show it; the last one waits here until the
 // next is due or anything else is written.
@@ -31,9 +44,13 @@ constexpr long SPINNER_INTERVAL_NS = 5'000'000;
 constexpr int SPINNER_ADVANCES_PER_CLOCK = 16;
 timespec spinner_drawn_at{0, 0};
 bool spinner_waiting = false;
+bool spinner_shown = false;
 int spinner_advances_unclocked = SPINNER_ADVANCES_PER_CLOCK - 1;
 std::uint8_t spinner_row = 0, spinner_column = 0;
 char spinner_character = ' ';
+// After a stop the screen has moved on: the spinner goes on where the cursor is then.
+unsigned spinner_continued = 0;
+bool spinner_moved = false;
 
 void write_bytes(const char* data, std::size_t n) {
     while (n > 0) {
@@ -45,22 +62,38 @@ void write_bytes(const char* data, std::size_t n) {
     }
 }
 
-// One byte, or -1 at end of input.
-int read_byte() {
-    unsigned char c;
-    for (;;) {
-        ssize_t n = read(input_fd, &c, 1);
-        if (n == 1) return c;
-        if (n < 0 && errno == EINTR) continue;
-        return -1;
+void note_line(const char* text, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        if (text[i] == '\n') current_line.clear();
+        else if (current_line.size() < LONGEST_LINE) current_line.push_back(text[i]);
     }
+    if (console_output_is_terminal()) terminal_state_keep_mid_line(output_fd, !current_line.empty() || spinner_shown);
+}
+
+void write_text(const char* text, std::size_t n) {
+    write_bytes(text, n);
+    note_line(text, n);
 }
 
 void draw_spinner() {
     spinner_waiting = false;
     spinner_advances_unclocked = 0;
-    set_cursor_position(spinner_row, spinner_column);
-    write_bytes(&spinner_character, 1);
+    if (!console_takes_escapes()) {
+        // No cursor moves: the character replaces the one before it.
+        char text[2] = {'\b', spinner_character};
+        write_bytes(spinner_shown ? text : text + 1, spinner_shown ? 2 : 1);
+    } else {
+        if (spinner_continued != terminal_state_continued()) {
+            spinner_continued = terminal_state_continued();
+            spinner_moved = true;
+            console_write_control("\x1b" "7");
+        }
+        if (spinner_moved) console_write_control("\x1b" "8");
+        else set_cursor_position(spinner_row, spinner_column);
+        write_bytes(&spinner_character, 1);
+    }
+    spinner_shown = true;
+    terminal_state_keep_mid_line(output_fd, true);
     clock_gettime(CLOCK_MONOTONIC, &spinner_drawn_at);
 }
 
@@ -70,16 +103,43 @@ bool spinner_due() {
     long elapsed = (now.tv_sec - spinner_drawn_at.tv_sec) * 1'000'000'000L + (now.tv_nsec - spinner_drawn_at.tv_nsec);
     return elapsed >= SPINNER_INTERVAL_NS;
 }
+
+bool input_is_terminal() {
+    if (input_terminal < 0) input_terminal = isatty(input_fd) == 1 ? 1 : 0;
+    return input_terminal == 1;
+}
+
+// One byte, -1 at end of input, -2 when a signal came first.
+int read_byte_or_signal() {
+    unsigned char c;
+    ssize_t n = read(input_fd, &c, 1);
+    if (n == 1) return c;
+    if (n < 0 && errno == EINTR) return -2;
+    return -1;
+}
+
+int read_byte() {
+    for (;;) {
+        int c = read_byte_or_signal();
+        if (c != -2) return c;
+    }
+}
 }  // namespace
 
 void console_use_descriptors(int input, int output) {
     if (input >= 0) input_fd = input;
     if (output >= 0) output_fd = output;
     output_terminal = -1;
-    typed_ahead.clear();
+    input_terminal = -1;
+    takes_escapes = -1;
+    pending.clear();
+    current_line.clear();
     spinner_waiting = false;
+    spinner_shown = false;
+    spinner_moved = false;
     spinner_drawn_at = timespec{0, 0};
     spinner_advances_unclocked = SPINNER_ADVANCES_PER_CLOCK - 1;
+    terminal_query_forget();
 }
 
 int console_input_descriptor() { return input_fd; }
@@ -87,17 +147,30 @@ int console_output_descriptor() { return output_fd; }
 
 void console_write(const char* text) {
     console_flush_spinner();
-    write_bytes(text, std::strlen(text));
+    write_text(text, std::strlen(text));
 }
 
 void console_put_char(char c) {
     console_flush_spinner();
-    write_bytes(&c, 1);
+    write_text(&c, 1);
+}
+
+void console_write_control(const char* sequence) {
+    if (console_takes_escapes()) write_bytes(sequence, std::strlen(sequence));
 }
 
 bool console_output_is_terminal() {
     if (output_terminal < 0) output_terminal = isatty(output_fd) == 1 ? 1 : 0;
     return output_terminal == 1;
+}
+
+bool console_takes_escapes() {
+    if (takes_escapes < 0) {
+        const char* term = std::getenv("TERM");
+        bool dumb = term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0;
+        takes_escapes = console_output_is_terminal() && !dumb ? 1 : 0;
+    }
+    return takes_escapes == 1;
 }
 
 void console_show_spinner(std::uint8_t row, std::uint8_t column, char c) {
@@ -115,12 +188,41 @@ void console_flush_spinner() {
     if (spinner_waiting) draw_spinner();
 }
 
+void console_erase_spinner() {
+    spinner_waiting = false;
+    if (!spinner_shown) return;
+    spinner_shown = false;
+    if (!console_takes_escapes()) {
+        write_bytes("\b \b", 3);
+    } else if (spinner_moved) {
+        console_write_control("\x1b" "8 \x1b" "8");
+    } else {
+        set_cursor_position(spinner_row, spinner_column);
+        write_bytes(" ", 1);
+        set_cursor_position(spinner_row, spinner_column);
+    }
+    terminal_state_keep_mid_line(output_fd, !current_line.empty());
+}
+
 int console_read_line(char* buffer, int size) {
     console_flush_spinner();
     int length = 0;
     bool carriage_return = false;
+    unsigned continued = terminal_state_continued();
     for (;;) {
-        int c = read_byte();
+        int c = read_byte_or_signal();
+        if (c == -2) {
+            // Back from a stop: the terminal dropped what was typed; ask again.
+            if (continued != terminal_state_continued()) {
+                continued = terminal_state_continued();
+                length = 0;
+                carriage_return = false;
+                std::string line = current_line;
+                current_line.clear();
+                write_text(line.data(), line.size());
+            }
+            continue;
+        }
         if (c < 0 || c == '\n') break;
         // A "\r" counts only if it is the last byte before the line end.
         if (carriage_return && length < size - 1) buffer[length++] = '\r';
@@ -129,6 +231,8 @@ int console_read_line(char* buffer, int size) {
         if (length < size - 1) buffer[length++] = static_cast<char>(c);
     }
     buffer[length] = '\0';
+    // The terminal echoed the line end: the cursor starts a new line.
+    if (input_is_terminal()) note_line("\n", 1);
     return length;
 }
 
@@ -137,15 +241,17 @@ bool console_hold_keys() {
         ++hold_count;
         return true;
     }
-    if (isatty(input_fd) != 1 || tcgetattr(input_fd, &settings_before_hold) != 0) return false;
+    if (!input_is_terminal() || tcgetattr(input_fd, &settings_before_hold) != 0) return false;
     termios raw = settings_before_hold;
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    // Ctrl-C, Ctrl-\ and Ctrl-Z keep their meaning while keys are held.
+    raw.c_lflag |= ISIG;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    // Kept for the signal handler before the change, so that no moment is left uncovered.
-    signals_keep_terminal_settings(input_fd, &settings_before_hold);
+    // Kept for the signal handlers before the change, so that no moment is left uncovered.
+    terminal_state_keep_settings(input_fd, &settings_before_hold, &raw);
     if (tcsetattr(input_fd, TCSANOW, &raw) != 0) {
-        signals_keep_terminal_settings(input_fd, nullptr);
+        terminal_state_keep_settings(input_fd, nullptr, nullptr);
         return false;
     }
     hold_count = 1;
@@ -156,12 +262,15 @@ void console_release_keys() {
     if (hold_count == 0 || --hold_count > 0) return;
     // TCSANOW: keys typed ahead stay in the terminal for whoever reads next.
     tcsetattr(input_fd, TCSANOW, &settings_before_hold);
-    signals_keep_terminal_settings(input_fd, nullptr);
+    terminal_state_keep_settings(input_fd, nullptr, nullptr);
 }
 
-void console_keep_typed(const std::string& bytes) { typed_ahead += bytes; }
-
-bool console_has_typed() { return !typed_ahead.empty(); }
+void console_keep_typed(const std::string& bytes) {
+    // A terminal that floods is not believed beyond this.
+    constexpr std::size_t MOST_KEPT = 4096;
+    std::size_t room = pending.size() < MOST_KEPT ? MOST_KEPT - pending.size() : 0;
+    pending.append(bytes, 0, bytes.size() < room ? bytes.size() : room);
+}
 
 int console_wait_input(int timeout_ms) {
     pollfd p{input_fd, POLLIN, 0};
@@ -172,16 +281,54 @@ int console_wait_input(int timeout_ms) {
 
 int console_read_input_byte() { return read_byte(); }
 
-int console_read_byte_raw() {
-    if (!typed_ahead.empty()) {
-        int c = static_cast<unsigned char>(typed_ahead[0]);
-        typed_ahead.erase(0, 1);
-        return c;
-    }
+int console_next_key(int timeout_ms) {
     bool held = console_hold_keys();
-    int c = read_byte();
+    int result = CONSOLE_NO_KEY;
+    bool ended = false;
+    for (;;) {
+        if (!pending.empty()) {
+            InputToken token = next_input_token(pending, 0, ended, terminal_query_report_awaited());
+            if (token.kind == InputKind::incomplete) {
+                int ready = console_wait_input(KEY_PAUSE_MS);
+                if (ready < 0) break;
+                if (ready > 0) {
+                    int c = read_byte_or_signal();
+                    if (c == -2) break;
+                    if (c < 0) ended = true;
+                    else pending.push_back(static_cast<char>(c));
+                } else {
+                    ended = true;
+                }
+                continue;
+            }
+            if (token.kind == InputKind::answer) {
+                terminal_query_late_answer(pending, token.length);
+                pending.erase(0, token.length);
+                continue;
+            }
+            result = key_value(pending, 0, token.length);
+            pending.erase(0, token.length);
+            break;
+        }
+        if (ended) {
+            result = CONSOLE_END;
+            break;
+        }
+        if (!input_is_terminal()) {
+            // A pipe gives one byte a key, as it always did.
+            int c = read_byte();
+            result = c < 0 ? CONSOLE_END : c;
+            break;
+        }
+        int ready = console_wait_input(timeout_ms);
+        if (ready <= 0) break;
+        int c = read_byte_or_signal();
+        if (c == -2) break;
+        if (c < 0) ended = true;
+        else pending.push_back(static_cast<char>(c));
+    }
     if (held) console_release_keys();
-    return c;
+    return result;
 }
 
 int console_read_key() {
@@ -195,6 +342,4 @@ void console_discard_input() {
     // while waiting for a terminal's answer are still waiting at the keyboard: they stay.
 }
 
-void console_clear_screen() {
-    if (console_output_is_terminal()) console_write("\x1b[H\x1b[2J");
-}
+void console_clear_screen() { console_write_control("\x1b[H\x1b[2J"); }

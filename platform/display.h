@@ -18,7 +18,8 @@ DisplayKind display_open_kind();
 // Window display (SDL2, loaded at run time). open returns false with a reason on failure.
 bool window_open(std::string* reason);
 void window_show(const std::uint8_t* framebuffer);
-int window_wait_key();  // 0 when the window is closed
+// -1 when the window is closed; CONSOLE_NO_KEY when TIMEOUT_MS (-1: never) passed first.
+int window_wait_key(int timeout_ms);
 void window_close();
 bool window_desktop_reachable();
 
@@ -36,30 +37,27 @@ bool screen_file_write(const std::string& path, const std::uint8_t* framebuffer,
 // -1 at end of input or when the window is closed.
 int display_wait_key();
 
-// The console's descriptors and a raw read of one byte (without echo on a terminal); bytes
-// kept as typed ahead come first.
+// The console's descriptors.
 int console_input_descriptor();
 int console_output_descriptor();
-int console_read_byte_raw();
+// A control sequence, written only to a terminal that takes them (not TERM=dumb or unset).
+void console_write_control(const char* sequence);
+bool console_takes_escapes();
+// The spinner's character is wiped when the phases end, and the cursor left where it stood.
+void console_erase_spinner();
 // Keys raw and without echo while anyone holds them; the terminal's settings are put back
 // when the last hold is released. False (and nothing to release) when input is no terminal.
 bool console_hold_keys();
 void console_release_keys();
 // Bytes that came in while waiting for a terminal's answer and were not part of it.
 void console_keep_typed(const std::string& bytes);
-bool console_has_typed();
 // 1 when standard input has a byte, 0 after TIMEOUT_MS (-1: never), -1 on a signal.
 int console_wait_input(int timeout_ms);
 int console_read_input_byte();  // straight from standard input, -1 at its end
+// One whole key (its value as key_value gives it) from what was kept, then from standard
+// input; answers to the terminal's questions are read on the way and never count. From a
+// pipe, one byte. CONSOLE_NO_KEY after TIMEOUT_MS (-1: never) or when a signal came first.
+constexpr int CONSOLE_END = -1;
+constexpr int CONSOLE_NO_KEY = -2;
+int console_next_key(int timeout_ms);
 bool cursor_is_hidden();
-
-// What a terminal answered to the capability query, and what else came in meanwhile.
-struct TerminalAnswer {
-    bool complete = false;  // the primary device attributes (DA1) arrived
-    bool sixel = false;     // attribute 4 in DA1
-    bool kitty = false;     // the kitty graphics query was answered before DA1
-    int cell_width = 0;     // pixels, from CSI 6 ; height ; width t; 0 when not told
-    int cell_height = 0;
-    std::string typed;      // keys typed while the answer came
-};
-TerminalAnswer terminal_parse_answer(const std::string& bytes);

@@ -62,9 +62,37 @@ bool graphics_configure() {
     return true;
 }
 
+namespace {
+// Opens the window or the terminal display, whichever can be; why neither could, otherwise.
+DisplayKind open_automatically(std::string* why) {
+    std::string reason;
+    std::string window_why = "no desktop is reachable (DISPLAY and WAYLAND_DISPLAY are unset)";
+    if (window_desktop_reachable()) {
+        if (window_open(&reason)) return DisplayKind::window;
+        window_why = "no window: " + reason;
+    }
+    std::string terminal_why;
+    if (!console_output_is_terminal()) terminal_why = "standard output is not a terminal";
+    else if (!console_takes_escapes()) terminal_why = "TERM is unset or dumb";
+    else if (terminal_open(&reason)) return DisplayKind::terminal;
+    else terminal_why = "no terminal display: " + reason;
+    *why = window_why + "; " + terminal_why;
+    return DisplayKind::none;
+}
+
+// Where the picture went, for a person watching the terminal the program was started from.
+void say_window_opened() {
+    if (isatty(2) != 1) return;
+    std::fprintf(stderr, isatty(console_input_descriptor()) == 1
+                             ? "wendril: the picture is in the window \"WENDRIL\"; keys typed here count too\n"
+                             : "wendril: the picture is in the window \"WENDRIL\"\n");
+}
+}  // namespace
+
 bool graphics_set_mode() {
-    // The text screen is complete before a display opens over it or beside it.
-    console_flush_spinner();
+    // The text screen is complete, and the spinner gone, before a display opens over it or
+    // beside it.
+    console_erase_spinner();
     std::string reason;
     bool off_screen_ok = !settings.screen_file.empty();
     open_kind = DisplayKind::none;
@@ -78,17 +106,41 @@ bool graphics_set_mode() {
             else report_display_failure("terminal", reason);
             break;
         case DisplayKind::automatic:
-            if (window_desktop_reachable() && window_open(&reason)) open_kind = DisplayKind::window;
-            else if (console_output_is_terminal() && terminal_open(&reason)) open_kind = DisplayKind::terminal;
+            open_kind = open_automatically(&reason);
+            if (open_kind == DisplayKind::none && !off_screen_ok) std::fprintf(stderr, "wendril: no display: %s\n", reason.c_str());
             break;
         case DisplayKind::none:
             break;
     }
+    if (open_kind == DisplayKind::window) say_window_opened();
     if (open_kind == DisplayKind::none && !off_screen_ok) return false;
     mode_set = true;
     graphics_clear();
     return true;
 }
+
+namespace {
+// A key wait that never ends: the console returns early only to let a display redraw.
+int console_key() {
+    for (;;) {
+        int key = console_next_key(-1);
+        if (key != CONSOLE_NO_KEY) return key;
+    }
+}
+
+// The window's keys, and the terminal's too when standard input is one.
+int window_or_terminal_key() {
+    constexpr int WINDOW_STEP_MS = 10;
+    const bool terminal_keys = isatty(console_input_descriptor()) == 1;
+    if (!terminal_keys) return window_wait_key(-1);
+    for (;;) {
+        int key = window_wait_key(WINDOW_STEP_MS);
+        if (key != CONSOLE_NO_KEY) return key;
+        key = console_next_key(0);
+        if (key >= 0) return key;
+    }
+}
+}  // namespace
 
 void graphics_restore_mode() {
     if (!mode_set) return;
@@ -124,7 +176,7 @@ void graphics_fill_rect(std::int16_t x0, std::int16_t y0, std::int16_t x1, std::
 }
 
 int display_wait_key() {
-    if (!mode_set) return console_read_byte_raw();
+    if (!mode_set) return console_key();
     if (!settings.screen_file.empty()) {
         std::string reason;
         if (!screen_file_write(settings.screen_file, framebuffer, &reason)) screen_failure = reason;
@@ -132,11 +184,11 @@ int display_wait_key() {
     switch (open_kind) {
         case DisplayKind::window:
             window_show(framebuffer);
-            return window_wait_key();
+            return window_or_terminal_key();
         case DisplayKind::terminal:
             terminal_show(framebuffer);
             return terminal_wait_key();
         default:
-            return console_read_byte_raw();
+            return console_key();
     }
 }

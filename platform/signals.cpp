@@ -1,42 +1,16 @@
 #include "platform/signals.h"
 
-#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
-#include <termios.h>
 #include <unistd.h>
 
 #include "platform/files.h"
+#include "platform/terminal_state.h"
 
 namespace {
-// Everything here is read by the handler, so it stays plain bytes and flags.
-termios saved_settings;
-volatile sig_atomic_t settings_descriptor = -1;
-volatile sig_atomic_t cursor_descriptor = -1;
-volatile sig_atomic_t screen_descriptor = -1;
-
-// ST first: a signal may cut a sixel or kitty image short, and the terminal would take
-// what follows for image data.
-constexpr char LEAVE_ALTERNATE_SCREEN[] = "\x1b\\\x1b[0m\x1b[?1049l";
-constexpr char SHOW_CURSOR[] = "\x1b[?25h";
-
-void put(int descriptor, const char* bytes, std::size_t length) {
-    while (length > 0) {
-        ssize_t n = write(descriptor, bytes, length);
-        if (n <= 0) return;
-        bytes += n;
-        length -= static_cast<std::size_t>(n);
-    }
-}
-
 void put_everything_back() {
-    if (screen_descriptor >= 0) put(screen_descriptor, LEAVE_ALTERNATE_SCREEN, sizeof LEAVE_ALTERNATE_SCREEN - 1);
-    if (cursor_descriptor >= 0) put(cursor_descriptor, SHOW_CURSOR, sizeof SHOW_CURSOR - 1);
-    if (settings_descriptor >= 0) tcsetattr(settings_descriptor, TCSANOW, &saved_settings);
-    screen_descriptor = -1;
-    cursor_descriptor = -1;
-    settings_descriptor = -1;
+    terminal_state_give_back(true);
     file_emergency_cleanup();
 }
 
@@ -48,33 +22,68 @@ void on_signal(int signal_number) {
 // A library may end the process itself: Xlib exits when the desktop goes away. After a
 // normal run there is nothing left to put back.
 void on_exit() { put_everything_back(); }
-}  // namespace
 
-void signals_keep_terminal_settings(int descriptor, const termios* settings) {
-    // The handler must never see half a copy.
-    settings_descriptor = -1;
-    if (settings == nullptr) return;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    std::memcpy(&saved_settings, settings, sizeof saved_settings);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    settings_descriptor = descriptor;
+constexpr int STOP_SIGNALS[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+// Ctrl-Z and a background read or write: the terminal goes back as it was found, then the
+// process stops as it would have without the handler. SIGCONT resumes it in here.
+void on_stop(int signal_number) {
+    int saved_errno = errno;
+    terminal_state_give_back(false);
+    struct sigaction stop {}, mine {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    sigaction(signal_number, &stop, &mine);
+    sigset_t just_this;
+    sigemptyset(&just_this);
+    sigaddset(&just_this, signal_number);
+    raise(signal_number);
+    sigprocmask(SIG_UNBLOCK, &just_this, nullptr);  // stops here until continued
+    sigprocmask(SIG_BLOCK, &just_this, nullptr);
+    sigaction(signal_number, &mine, nullptr);
+    errno = saved_errno;
 }
 
-void signals_keep_cursor_hidden(int descriptor, bool hidden) { cursor_descriptor = hidden ? descriptor : -1; }
+void on_continue(int) {
+    int saved_errno = errno;
+    terminal_state_take_again();
+    errno = saved_errno;
+}
 
-void signals_keep_alternate_screen(int descriptor, bool active) { screen_descriptor = active ? descriptor : -1; }
+void install_job_control() {
+    struct sigaction action {};
+    action.sa_handler = on_stop;
+    sigemptyset(&action.sa_mask);
+    for (int s : STOP_SIGNALS) sigaddset(&action.sa_mask, s);
+    for (int s : STOP_SIGNALS) {
+        struct sigaction before {};
+        sigaction(s, nullptr, &before);
+        if (before.sa_handler == SIG_IGN) continue;  // the parent's choice stays
+        sigaction(s, &action, nullptr);
+    }
+    // No SA_RESTART: a wait interrupted by the continue lets its caller redraw.
+    struct sigaction resume {};
+    resume.sa_handler = on_continue;
+    sigemptyset(&resume.sa_mask);
+    for (int s : STOP_SIGNALS) sigaddset(&resume.sa_mask, s);
+    sigaction(SIGCONT, &resume, nullptr);
+}
+}  // namespace
 
 void signals_install() {
     std::signal(SIGXFSZ, SIG_IGN);
     std::atexit(on_exit);
     struct sigaction action {};
     action.sa_handler = on_signal;
-    // One clean-up at a time: a second signal waits until the first has ended the process.
+    // One clean-up at a time: a second signal waits until the first has ended the process;
+    // a stop cannot cut it short.
     sigemptyset(&action.sa_mask);
     sigaddset(&action.sa_mask, SIGINT);
     sigaddset(&action.sa_mask, SIGTERM);
     sigaddset(&action.sa_mask, SIGHUP);
+    for (int s : STOP_SIGNALS) sigaddset(&action.sa_mask, s);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
+    install_job_control();
 }

@@ -4,75 +4,7 @@
 #include <string>
 
 #include "platform/display.h"
-
-namespace {
-// CSI parameters from START up to the final byte; the final byte's index, or npos.
-std::size_t csi_end(const std::string& bytes, std::size_t start) {
-    for (std::size_t i = start; i < bytes.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (c >= 0x40 && c <= 0x7e) return i;
-        if (c < 0x20 || c > 0x3f) return std::string::npos;  // not a control sequence after all
-    }
-    return std::string::npos;
-}
-
-// The numbers of a parameter string such as "?62;4;22", after any leading '?'.
-int split_parameters(const std::string& text, int* numbers, int capacity) {
-    int count = 0;
-    std::size_t i = !text.empty() && text[0] == '?' ? 1 : 0;
-    while (i <= text.size() && count < capacity) {
-        std::size_t end = text.find(';', i);
-        if (end == std::string::npos) end = text.size();
-        numbers[count++] = std::atoi(text.substr(i, end - i).c_str());
-        i = end + 1;
-    }
-    return count;
-}
-}  // namespace
-
-TerminalAnswer terminal_parse_answer(const std::string& bytes) {
-    TerminalAnswer answer;
-    std::size_t i = 0;
-    while (i < bytes.size() && !answer.complete) {
-        if (bytes[i] != '\x1b' || i + 1 >= bytes.size()) {
-            answer.typed.push_back(bytes[i++]);
-            continue;
-        }
-        if (bytes[i + 1] == '_') {
-            // An application program command: the kitty answer is ESC _ G ... ESC \.
-            std::size_t end = bytes.find("\x1b\\", i + 2);
-            if (end == std::string::npos) break;
-            if (i + 2 < end && bytes[i + 2] == 'G') answer.kitty = true;
-            i = end + 2;
-            continue;
-        }
-        if (bytes[i + 1] == '[') {
-            std::size_t end = csi_end(bytes, i + 2);
-            if (end == std::string::npos) {
-                answer.typed.push_back(bytes[i++]);
-                continue;
-            }
-            std::string parameters = bytes.substr(i + 2, end - i - 2);
-            int numbers[32];
-            int count = split_parameters(parameters, numbers, 32);
-            if (bytes[end] == 'c' && !parameters.empty() && parameters[0] == '?') {
-                answer.complete = true;
-                // The first number is the terminal's class; the attributes follow.
-                for (int k = 1; k < count; ++k) answer.sixel = answer.sixel || numbers[k] == 4;
-            } else if (bytes[end] == 't' && count == 3 && numbers[0] == 6) {
-                answer.cell_height = numbers[1];
-                answer.cell_width = numbers[2];
-            } else {
-                answer.typed.append(bytes, i, end + 1 - i);  // a key such as an arrow
-            }
-            i = end + 1;
-            continue;
-        }
-        answer.typed.push_back(bytes[i++]);
-    }
-    answer.typed.append(bytes, i, std::string::npos);
-    return answer;
-}
+#include "platform/terminal_input.h"
 
 #ifndef WENDRIL_HAVE_CHAFA
 
@@ -81,7 +13,7 @@ bool terminal_open(std::string* reason) {
     return false;
 }
 void terminal_show(const std::uint8_t*) {}
-int terminal_wait_key() { return console_read_byte_raw(); }
+int terminal_wait_key() { return CONSOLE_END; }
 void terminal_close() {}
 
 #else
@@ -98,12 +30,16 @@ void terminal_close() {}
 
 #include "platform/console.h"
 #include "platform/graphics.h"
-#include "platform/signals.h"
+#include "platform/terminal_query.h"
+#include "platform/terminal_state.h"
 
 namespace {
 constexpr int PICTURE_WIDTH = 640;   // one screen pixel wide
 constexpr int PICTURE_HEIGHT = 480;  // 2.4 output rows per screen row
-constexpr int ANSWER_TIMEOUT_MS = 300;
+constexpr int USUAL_COLUMNS = 80;
+constexpr int USUAL_ROWS = 24;
+// xterm's own limit for a sixel image, which it keeps unless told otherwise.
+constexpr int USUAL_GRAPHIC_LIMIT = 1000;
 // A cell twice as tall as wide, when the terminal does not say.
 constexpr double USUAL_CELL_ASPECT = 0.5;
 
@@ -147,6 +83,9 @@ struct Terminal {
     Drawing drawing = Drawing::symbols;
     int cell_width = 0;  // pixels, 0 when unknown
     int cell_height = 0;
+    int graphic_width = USUAL_GRAPHIC_LIMIT;  // the largest sixel image the terminal shows
+    int graphic_height = USUAL_GRAPHIC_LIMIT;
+    unsigned continued = 0;
     ChafaTermInfo* info = nullptr;
     ChafaCanvasMode colours = CHAFA_CANVAS_MODE_TRUECOLOR;
     const std::uint8_t* shown = nullptr;
@@ -216,63 +155,52 @@ void write_text(const std::string& text) {
     }
 }
 
-// Asks for kitty graphics, the cell size in pixels when the terminal does not tell it
-// otherwise, and the device attributes, which every terminal answers, last.
-TerminalAnswer ask_terminal(bool need_cell_size) {
-    TerminalAnswer answer;
-    if (!console_hold_keys()) return answer;
-    std::string question = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
-    if (need_cell_size) question += "\x1b[16t";
-    question += "\x1b[c";
-    write_text(question);
-    std::string reply;
-    timespec start;
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    for (;;) {
-        timespec now;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        long spent = (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1'000'000L;
-        if (spent >= ANSWER_TIMEOUT_MS) break;
-        int ready = console_wait_input(static_cast<int>(ANSWER_TIMEOUT_MS - spent));
-        if (ready < 0) continue;
-        if (ready == 0) break;
-        int c = console_read_input_byte();
-        if (c < 0) break;
-        reply.push_back(static_cast<char>(c));
-        // Only the device attributes, which end in 'c', complete the answer.
-        if (c == 'c' && terminal_parse_answer(reply).complete) break;
+bool within(int value, int low, int high) { return value >= low && value <= high; }
+
+// The window in cells and, where the terminal tells it, the cell in pixels; figures out of
+// bounds are not believed.
+void measure(int* columns, int* rows) {
+    winsize size{};
+    ioctl(console_output_descriptor(), TIOCGWINSZ, &size);
+    bool cells_known = within(size.ws_col, 1, MAX_COLUMNS) && within(size.ws_row, 1, MAX_ROWS);
+    *columns = cells_known ? size.ws_col : USUAL_COLUMNS;
+    *rows = cells_known ? size.ws_row : USUAL_ROWS;
+    const TerminalAnswer& answer = terminal_answers();
+    terminal.cell_width = answer.cell_width;
+    terminal.cell_height = answer.cell_height;
+    if (cells_known && size.ws_xpixel > 0 && size.ws_ypixel > 0) {
+        int w = size.ws_xpixel / size.ws_col;
+        int h = size.ws_ypixel / size.ws_row;
+        if (within(w, MIN_CELL_PIXELS, MAX_CELL_WIDTH) && within(h, MIN_CELL_PIXELS, MAX_CELL_HEIGHT)) {
+            terminal.cell_width = w;
+            terminal.cell_height = h;
+        }
     }
-    console_release_keys();
-    answer = terminal_parse_answer(reply);
-    console_keep_typed(answer.typed);
-    return answer;
 }
 
 void choose_drawing() {
-    int out = console_output_descriptor();
-    winsize size{};
-    ioctl(out, TIOCGWINSZ, &size);
-    terminal.cell_width = size.ws_col > 0 && size.ws_xpixel > 0 ? size.ws_xpixel / size.ws_col : 0;
-    terminal.cell_height = size.ws_row > 0 && size.ws_ypixel > 0 ? size.ws_ypixel / size.ws_row : 0;
     terminal.drawing = Drawing::symbols;
+    const TerminalAnswer& answer = terminal_answers();
+    int columns = 0, rows = 0;
+    measure(&columns, &rows);
     // tmux passes images on only with passthrough, which it does not have by default.
     const char* tmux = std::getenv("TMUX");
-    if ((tmux != nullptr && *tmux != '\0') || isatty(console_input_descriptor()) != 1) return;
-    bool need_cell_size = terminal.cell_width == 0 || terminal.cell_height == 0;
-    TerminalAnswer answer = ask_terminal(need_cell_size);
-    if (need_cell_size && answer.cell_width > 0 && answer.cell_height > 0) {
-        terminal.cell_width = answer.cell_width;
-        terminal.cell_height = answer.cell_height;
-    }
+    if (tmux != nullptr && *tmux != '\0') return;
     if (terminal.cell_width == 0 || terminal.cell_height == 0) return;  // images cannot be fitted
     if (answer.kitty) terminal.drawing = Drawing::kitty;
     else if (answer.sixel) terminal.drawing = Drawing::sixels;
+    // A sixel terminal that does not say how large an image it takes is taken to be xterm.
+    terminal.graphic_width = answer.graphic_width > 0 ? answer.graphic_width : USUAL_GRAPHIC_LIMIT;
+    terminal.graphic_height = answer.graphic_height > 0 ? answer.graphic_height : USUAL_GRAPHIC_LIMIT;
 }
 
 void choose_colours() {
     ChafaTermDb* db = chafa.term_db_get_default();
     terminal.info = chafa.term_db_detect(db, ::environ);
-    if (chafa.term_info_have_seq(terminal.info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT))
+    const char* no_colour = std::getenv("NO_COLOR");
+    if (no_colour != nullptr && *no_colour != '\0')
+        terminal.colours = CHAFA_CANVAS_MODE_FGBG_BGFG;  // the terminal's own two colours
+    else if (chafa.term_info_have_seq(terminal.info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT))
         terminal.colours = CHAFA_CANVAS_MODE_TRUECOLOR;
     else if (chafa.term_info_have_seq(terminal.info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256))
         terminal.colours = CHAFA_CANVAS_MODE_INDEXED_240;
@@ -317,7 +245,8 @@ std::string print_canvas(int columns, int rows, int cell_w, int cell_h, ChafaPix
     // The picture is dithered already; a second dither would only blur it.
     chafa.config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
     ChafaSymbolMap* symbols = chafa.symbol_map_new();
-    chafa.symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
+    chafa.symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE |
+                                                                       CHAFA_SYMBOL_TAG_QUAD | CHAFA_SYMBOL_TAG_HALF));
     chafa.config_set_symbol_map(config, symbols);
     ChafaCanvas* canvas = chafa.canvas_new(config);
     chafa.canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, pixels.data(), width, height, width * 4);
@@ -336,24 +265,126 @@ std::string move_to(int row, int column) {
     return text;
 }
 
-// Symbols: the whole screen at the true aspect, each cell's colours the mean of its pixels,
-// so that the dither's grey levels read as greys.
+// The screen pixels that are not the background, with a small margin: symbols are too coarse
+// to spend rows on the empty screen around the relief.
+struct Box {
+    int left = 0, top = 0, right = SCREEN_WIDTH - 1, bottom = SCREEN_HEIGHT - 1;
+};
+Box picture_box(const std::uint8_t* fb) {
+    constexpr int MARGIN = 2;
+    const std::uint8_t background = fb[0] & 1;
+    Box box{SCREEN_WIDTH, SCREEN_HEIGHT, -1, -1};
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        for (int x = 0; x < SCREEN_WIDTH; ++x) {
+            if ((fb[y * SCREEN_WIDTH + x] & 1) == background) continue;
+            box.left = x < box.left ? x : box.left;
+            box.right = x > box.right ? x : box.right;
+            box.top = y < box.top ? y : box.top;
+            box.bottom = y > box.bottom ? y : box.bottom;
+        }
+    }
+    if (box.right < 0) return Box{};
+    box.left = box.left - MARGIN < 0 ? 0 : box.left - MARGIN;
+    box.top = box.top - MARGIN < 0 ? 0 : box.top - MARGIN;
+    box.right = box.right + MARGIN >= SCREEN_WIDTH ? SCREEN_WIDTH - 1 : box.right + MARGIN;
+    box.bottom = box.bottom + MARGIN >= SCREEN_HEIGHT ? SCREEN_HEIGHT - 1 : box.bottom + MARGIN;
+    return box;
+}
+
+// Sums over the screen's rectangles in constant time: of lit pixels, and of pixels that
+// follow the solution's checkerboard (lit exactly where x + y is odd, or exactly where even).
+struct Sums {
+    std::vector<int> lit, odd_checker, even_checker;
+    static int index(int x, int y) { return y * (SCREEN_WIDTH + 1) + x; }
+    int over(const std::vector<int>& s, int x0, int y0, int x1, int y1) const {
+        return s[index(x1, y1)] - s[index(x0, y1)] - s[index(x1, y0)] + s[index(x0, y0)];
+    }
+};
+Sums screen_sums(const std::uint8_t* fb) {
+    Sums sums;
+    const std::size_t n = static_cast<std::size_t>(SCREEN_WIDTH + 1) * (SCREEN_HEIGHT + 1);
+    sums.lit.assign(n, 0);
+    sums.odd_checker.assign(n, 0);
+    sums.even_checker.assign(n, 0);
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        for (int x = 0; x < SCREEN_WIDTH; ++x) {
+            const int lit = fb[y * SCREEN_WIDTH + x] & 1;
+            const int odd = (x + y) & 1;
+            // A pixel belongs to a checkerboard when it differs from its right and lower neighbours.
+            const bool right_differs = x + 1 < SCREEN_WIDTH && (fb[y * SCREEN_WIDTH + x + 1] & 1) != lit;
+            const bool below_differs = y + 1 < SCREEN_HEIGHT && (fb[(y + 1) * SCREEN_WIDTH + x] & 1) != lit;
+            const bool checker = right_differs && below_differs;
+            const int i = Sums::index(x + 1, y + 1);
+            const int up = Sums::index(x + 1, y), left = Sums::index(x, y + 1), corner = Sums::index(x, y);
+            sums.lit[i] = lit + sums.lit[up] + sums.lit[left] - sums.lit[corner];
+            sums.odd_checker[i] = (checker && lit == odd) + sums.odd_checker[up] + sums.odd_checker[left] - sums.odd_checker[corner];
+            sums.even_checker[i] = (checker && lit != odd) + sums.even_checker[up] + sums.even_checker[left] - sums.even_checker[corner];
+        }
+    }
+    return sums;
+}
+
+// Symbols: the part of the screen the relief covers at its true aspect, each pixel the grey
+// that the dither stands for (its mean over a few dither steps) rather than the dither's noise,
+// and the walls beside the solution, whose checkerboard would read as one more grey, in a
+// colour of their own where the terminal has colours.
 std::string draw_symbols(const std::uint8_t* fb, int columns, int rows) {
-    double aspect = terminal.cell_width > 0 && terminal.cell_height > 0
-                        ? static_cast<double>(terminal.cell_width) / terminal.cell_height
-                        : USUAL_CELL_ASPECT;
-    // width / height of the picture in cells: (4 / 3) / cell aspect.
-    double cells_across_per_row = (4.0 / 3.0) / aspect;
+    const Box box = picture_box(fb);
+    const int box_w = box.right - box.left + 1;
+    const int box_h = box.bottom - box.top + 1;
+    const double aspect = terminal.cell_width > 0 && terminal.cell_height > 0
+                              ? static_cast<double>(terminal.cell_width) / terminal.cell_height
+                              : USUAL_CELL_ASPECT;
+    // The box as a person sees it (a screen row is 2.4 times as tall as a pixel is wide), in cells.
+    const double across_per_down = (box_w / (box_h * 2.4)) / aspect;
     int w = columns;
-    int h = static_cast<int>(w / cells_across_per_row + 0.5);
+    int h = static_cast<int>(w / across_per_down + 0.5);
     if (h > rows) {
         h = rows;
-        w = static_cast<int>(h * cells_across_per_row + 0.5);
+        w = static_cast<int>(h * across_per_down + 0.5);
         if (w > columns) w = columns;
     }
     if (w < 1 || h < 1) return "";
-    std::vector<std::uint8_t> pixels = picture_pixels(fb, PICTURE_WIDTH, PICTURE_HEIGHT, 0, 0, PICTURE_WIDTH, PICTURE_HEIGHT);
-    std::string text = print_canvas(w, h, 0, 0, CHAFA_PIXEL_MODE_SYMBOLS, pixels, PICTURE_WIDTH, PICTURE_HEIGHT);
+    // Eight by eight samples a cell, as the library looks at a cell.
+    const int width = w * 8;
+    const int height = h * 8;
+    const Sums sums = screen_sums(fb);
+    const bool colours = terminal.colours != CHAFA_CANVAS_MODE_FGBG_BGFG && terminal.colours != CHAFA_CANVAS_MODE_FGBG;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        // Wide enough for a fair share of the dither's 249 thresholds, never less than a sample.
+        int y0 = box.top + y * box_h / height;
+        int y1 = box.top + (y + 1) * box_h / height;
+        int cy = (y0 + y1) / 2;
+        y0 = y1 - y0 < 3 ? cy - 1 : y0;
+        y1 = y1 - y0 < 3 ? cy + 2 : y1;
+        y0 = y0 < 0 ? 0 : y0;
+        y1 = y1 > SCREEN_HEIGHT ? SCREEN_HEIGHT : y1;
+        for (int x = 0; x < width; ++x) {
+            int x0 = box.left + x * box_w / width;
+            int x1 = box.left + (x + 1) * box_w / width;
+            int cx = (x0 + x1) / 2;
+            x0 = x1 - x0 < 6 ? cx - 3 : x0;
+            x1 = x1 - x0 < 6 ? cx + 3 : x1;
+            x0 = x0 < 0 ? 0 : x0;
+            x1 = x1 > SCREEN_WIDTH ? SCREEN_WIDTH : x1;
+            const int area = (x1 - x0) * (y1 - y0);
+            const int lit = sums.over(sums.lit, x0, y0, x1, y1);
+            const int checker = sums.over(sums.odd_checker, x0, y0, x1, y1) > sums.over(sums.even_checker, x0, y0, x1, y1)
+                                    ? sums.over(sums.odd_checker, x0, y0, x1, y1)
+                                    : sums.over(sums.even_checker, x0, y0, x1, y1);
+            std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+            const std::uint8_t grey = static_cast<std::uint8_t>(lit * 255 / area);
+            p[0] = p[1] = p[2] = grey;
+            p[3] = 255;
+            if (colours && checker * 4 >= area * 3) {
+                p[0] = 255;
+                p[1] = 176;
+                p[2] = 0;
+            }
+        }
+    }
+    std::string text = print_canvas(w, h, 0, 0, CHAFA_PIXEL_MODE_SYMBOLS, pixels, width, height);
     int left = (columns - w) / 2;
     int top = (rows - h) / 2;
     std::string out;
@@ -369,14 +400,23 @@ std::string draw_symbols(const std::uint8_t* fb, int columns, int rows) {
 }
 
 // Sixel or kitty: the picture at the largest whole multiple that fits, in whole cells (and
-// for sixels whole bands of six rows), so that the library never has to resample it.
+// for sixels whole bands of six rows), so that the library never has to resample it. A sixel
+// image also stays inside the terminal's limit, which would drop a larger one unseen.
 std::string draw_image(const std::uint8_t* fb, int columns, int rows) {
     const int cw = terminal.cell_width;
     const int ch = terminal.cell_height;
     const bool sixels = terminal.drawing == Drawing::sixels;
     // The last row stays free: an image that reaches it would scroll the screen.
-    const int room_w = columns * cw;
-    const int room_h = (rows - 1) * ch;
+    int room_w = columns * cw;
+    int room_h = (rows - 1) * ch;
+    if (sixels) {
+        // Whole cells and whole bands inside the limit, so that the rounding up below stays inside.
+        const int limit_w = terminal.graphic_width / cw * cw;
+        const int limit_h = terminal.graphic_height / ch * ch;
+        room_w = limit_w < room_w ? limit_w : room_w;
+        room_h = limit_h < room_h ? limit_h : room_h;
+        room_h -= ch;  // a band of six rows may take one more cell
+    }
     int scale = room_w / PICTURE_WIDTH < room_h / PICTURE_HEIGHT ? room_w / PICTURE_WIDTH : room_h / PICTURE_HEIGHT;
     int picture_w = PICTURE_WIDTH * scale;
     int picture_h = PICTURE_HEIGHT * scale;
@@ -407,15 +447,11 @@ std::string draw_image(const std::uint8_t* fb, int columns, int rows) {
 
 void draw() {
     if (terminal.shown == nullptr) return;
-    winsize size{};
-    ioctl(console_output_descriptor(), TIOCGWINSZ, &size);
-    int columns = size.ws_col > 0 ? size.ws_col : 80;
-    int rows = size.ws_row > 0 ? size.ws_row : 24;
-    if (size.ws_col > 0 && size.ws_xpixel > 0 && size.ws_row > 0 && size.ws_ypixel > 0) {
-        terminal.cell_width = size.ws_xpixel / size.ws_col;
-        terminal.cell_height = size.ws_ypixel / size.ws_row;
-    }
+    int columns = 0, rows = 0;
+    measure(&columns, &rows);
     std::string out = "\x1b[0m\x1b[H\x1b[2J";
+    if (terminal.drawing != Drawing::symbols && (terminal.cell_width == 0 || terminal.cell_height == 0))
+        terminal.drawing = Drawing::symbols;
     out += terminal.drawing == Drawing::symbols ? draw_symbols(terminal.shown, columns, rows)
                                                 : draw_image(terminal.shown, columns, rows);
     out += "\x1b[0m";
@@ -428,15 +464,20 @@ bool terminal_open(std::string* reason) {
         *reason = "standard output is not a terminal";
         return false;
     }
+    if (!console_takes_escapes()) {
+        *reason = "TERM is unset or dumb: this terminal takes no control sequences";
+        return false;
+    }
     if (!load_chafa(reason)) return false;
     choose_drawing();
     choose_colours();
     terminal.keys_held = console_hold_keys();
     terminal.cursor_was_hidden = cursor_is_hidden();
     terminal.shown = nullptr;
+    terminal.continued = terminal_state_continued();
     int out = console_output_descriptor();
-    signals_keep_alternate_screen(out, true);
-    signals_keep_cursor_hidden(out, true);
+    terminal_state_keep_alternate_screen(out, true);
+    terminal_state_keep_cursor_hidden(out, true);
     write_text("\x1b[?1049h\x1b[?25l\x1b[H\x1b[2J");
     struct sigaction action {};
     action.sa_handler = on_resize;
@@ -454,14 +495,16 @@ void terminal_show(const std::uint8_t* framebuffer) {
 }
 
 int terminal_wait_key() {
-    while (!console_has_typed()) {
-        if (resized) {
+    for (;;) {
+        int key = console_next_key(-1);
+        if (key != CONSOLE_NO_KEY) return key;
+        // A resize or a return from a stop: the picture again, as it now fits.
+        if (resized || terminal.continued != terminal_state_continued()) {
             resized = 0;
+            terminal.continued = terminal_state_continued();
             draw();
         }
-        if (console_wait_input(-1) > 0) break;
     }
-    return console_read_byte_raw();
 }
 
 void terminal_close() {
@@ -470,8 +513,8 @@ void terminal_close() {
     sigaction(SIGWINCH, &terminal.previous_resize, nullptr);
     int out = console_output_descriptor();
     write_text(terminal.cursor_was_hidden ? "\x1b[0m\x1b[2J\x1b[?1049l" : "\x1b[0m\x1b[2J\x1b[?1049l\x1b[?25h");
-    signals_keep_alternate_screen(out, false);
-    signals_keep_cursor_hidden(out, terminal.cursor_was_hidden);
+    terminal_state_keep_alternate_screen(out, false);
+    terminal_state_keep_cursor_hidden(out, terminal.cursor_was_hidden);
     if (terminal.keys_held) console_release_keys();
     terminal.keys_held = false;
     terminal.shown = nullptr;

@@ -31,7 +31,7 @@ bool window_open(std::string* reason) {
     return false;
 }
 void window_show(const std::uint8_t*) {}
-int window_wait_key() { return -1; }
+int window_wait_key(int) { return -1; }
 void window_close() {}
 
 #else
@@ -249,13 +249,16 @@ void window_show(const std::uint8_t* framebuffer) {
     if (!closed) draw();
 }
 
-int window_wait_key() {
+int window_wait_key(int timeout_ms) {
     SDL_Event event;
+    int waited = 0;
     while (!closed) {
         // Polled, not waited for: SDL 2.26 can leave its wake-up aimed at a destroyed window,
         // and the X error that follows ends the process without its clean-up.
         if (sdl.poll_event(&event) == 0) {
+            if (timeout_ms >= 0 && waited >= timeout_ms) return CONSOLE_NO_KEY;
             sdl.delay(WAIT_STEP_MS);
+            waited += static_cast<int>(WAIT_STEP_MS);
             continue;
         }
         switch (event.type) {

@@ -23,19 +23,6 @@ namespace {
 const std::string TITLE = std::string(33, ' ') + "Maze Generator";
 const std::string PROMPT = "     Random number seed?";
 
-// The spinner character the count gives at the end of a run of SEED, from a run in this
-// process with its output in a pipe (counted there, not drawn).
-char final_spinner_character(const std::string& seed) {
-    TempDirectory dir;
-    ScriptedConsole console(seed + "\n");
-    display_settings() = DisplaySettings{DisplayKind::none, ""};
-    char name[] = "wendril";
-    char* argv[] = {name, nullptr};
-    run_wendril(1, argv);
-    display_settings() = DisplaySettings{};
-    return SPINNER_CHARACTERS[spinner_count];
-}
-
 int row_of(const std::vector<std::string>& lines, const std::string& start) {
     for (std::size_t k = 0; k < lines.size(); ++k)
         if (lines[k].rfind(start, 0) == 0) return static_cast<int>(k);
@@ -59,7 +46,6 @@ void expect_terminal_back(PaneRun& run) {
 
 TEST(InteractiveTerminal, AFullRunShowsThePictureAndLeavesTheTerminalAsItWas) {
     SKIP_WITHOUT_TMUX();
-    const char expected_spinner = final_spinner_character("hello");
     TempDirectory dir;
     PaneRun run(dir.path, {}, {});
     ASSERT_TRUE(run.pane->started);
@@ -91,11 +77,12 @@ TEST(InteractiveTerminal, AFullRunShowsThePictureAndLeavesTheTerminalAsItWas) {
     EXPECT_EQ(run.status(), 0);
     expect_terminal_back(run);
 
-    // The text screen as it was left: title, prompt with the seed, the spinner below it.
+    // The text screen as it was left: title, prompt with the seed, the spinner wiped below it
+    // and the cursor at the start of that line, for the shell.
     lines = run.pane->lines();
     EXPECT_EQ(lines[0], TITLE);
     EXPECT_EQ(lines[prompt], PROMPT + "  hello");
-    EXPECT_EQ(lines[prompt + 1], std::string(1, expected_spinner));
+    EXPECT_EQ(lines[prompt + 1], "");
     // Echo is back: what is typed now shows.
     run.pane->type("typed-after");
     EXPECT_TRUE(wait_until([&] { return run.pane->screen().find("typed-after") != std::string::npos; }, 5000));
@@ -207,10 +194,14 @@ TEST(InteractiveTerminal, ThePictureIsFittedAgainWhenTheTerminalIsResized) {
         return last < 0 ? 0 : last - first + 1;
     };
     ASSERT_TRUE(wait_until([&] { return picture_columns() > 90; }, 5000)) << run.pane->screen();
-    // 60 x 20 cells of the usual 1:2 shape hold the 4:3 picture 20 rows high, 53 columns wide;
-    // the old picture cut off at the edge would fill all 60.
+    const int rows_before = non_blank_rows(run.pane->lines());
+    // In 60 columns the picture, as wide as the pane, is three fifths as tall; the old
+    // picture cut off at the edge would keep its rows.
     run.pane->tmux("resize-window -x 60 -y 20");
-    EXPECT_TRUE(wait_until([&] { int c = picture_columns(); return c > 40 && c <= 54; }, 5000)) << run.pane->screen();
+    EXPECT_TRUE(wait_until([&] {
+        int rows = non_blank_rows(run.pane->lines());
+        return picture_columns() > 50 && rows > 0 && rows * 4 < rows_before * 3;
+    }, 5000)) << run.pane->screen();
     run.pane->key("x");
     ASSERT_TRUE(run.ended(10000));
     EXPECT_EQ(run.status(), 0);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/display.h"
+#include "platform/terminal_input.h"
 #include "tests/support/display_support.h"
 
 TEST(TerminalAnswer, ReadsSixelKittyAndCellSizeAndKeepsTypedKeys) {

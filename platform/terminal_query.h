@@ -1,0 +1,18 @@
+// The questions to the terminal: all of them at once, ended by the device attributes (which
+// every terminal answers), one timeout for the lot, asked once per run.
+#pragma once
+#include <cstddef>
+#include <string>
+
+#include "platform/terminal_input.h"
+
+// What the terminal answered; asked on the first call, when input and output are a terminal
+// that takes escape sequences (otherwise nothing is asked and nothing is known).
+const TerminalAnswer& terminal_answers();
+// An answer is still due (the device attributes have not come): a cursor position report
+// that arrives now is that answer.
+bool terminal_query_report_awaited();
+// An answer that came after the timeout, at the front of BYTES, LENGTH bytes long.
+void terminal_query_late_answer(const std::string& bytes, std::size_t length);
+// Nothing asked yet (for a new console).
+void terminal_query_forget();

@@ -1,0 +1,96 @@
+#include "platform/terminal_state.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+// Read by signal handlers: plain bytes and flags only.
+termios found_settings;
+termios held_settings;
+volatile sig_atomic_t settings_descriptor = -1;
+volatile sig_atomic_t cursor_descriptor = -1;
+volatile sig_atomic_t screen_descriptor = -1;
+volatile sig_atomic_t line_descriptor = -1;
+volatile sig_atomic_t given_back = 0;
+volatile sig_atomic_t continued = 0;
+
+// ST first: a signal may cut a sixel or kitty image short, and the terminal would take
+// what follows for image data.
+constexpr char LEAVE_ALTERNATE_SCREEN[] = "\x1b\\\x1b[0m\x1b[?1049l";
+constexpr char ENTER_ALTERNATE_SCREEN[] = "\x1b[?1049h";
+constexpr char SHOW_CURSOR[] = "\x1b[?25h";
+constexpr char HIDE_CURSOR[] = "\x1b[?25l";
+constexpr char NEXT_LINE[] = "\r\n";
+
+void put(int descriptor, const char* bytes, std::size_t length) {
+    while (length > 0) {
+        ssize_t n = write(descriptor, bytes, length);
+        if (n <= 0) return;
+        bytes += n;
+        length -= static_cast<std::size_t>(n);
+    }
+}
+
+// True unless the terminal belongs to another process group (the run is in the background).
+bool in_foreground(int descriptor) {
+    pid_t group = tcgetpgrp(descriptor);
+    return group == -1 || group == getpgrp();
+}
+
+int any_descriptor() {
+    if (settings_descriptor >= 0) return settings_descriptor;
+    if (screen_descriptor >= 0) return screen_descriptor;
+    if (cursor_descriptor >= 0) return cursor_descriptor;
+    return line_descriptor;
+}
+}  // namespace
+
+void terminal_state_keep_settings(int descriptor, const termios* found, const termios* held) {
+    // A handler must never see half a copy.
+    settings_descriptor = -1;
+    if (found == nullptr || held == nullptr) return;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    std::memcpy(&found_settings, found, sizeof found_settings);
+    std::memcpy(&held_settings, held, sizeof held_settings);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    settings_descriptor = descriptor;
+}
+
+void terminal_state_keep_cursor_hidden(int descriptor, bool hidden) { cursor_descriptor = hidden ? descriptor : -1; }
+
+void terminal_state_keep_alternate_screen(int descriptor, bool active) { screen_descriptor = active ? descriptor : -1; }
+
+void terminal_state_keep_mid_line(int descriptor, bool mid_line) { line_descriptor = mid_line ? descriptor : -1; }
+
+void terminal_state_give_back(bool for_good) {
+    int any = any_descriptor();
+    if (!given_back && any >= 0 && in_foreground(any)) {
+        if (screen_descriptor >= 0) put(screen_descriptor, LEAVE_ALTERNATE_SCREEN, sizeof LEAVE_ALTERNATE_SCREEN - 1);
+        else if (line_descriptor >= 0) put(line_descriptor, NEXT_LINE, sizeof NEXT_LINE - 1);
+        if (cursor_descriptor >= 0) put(cursor_descriptor, SHOW_CURSOR, sizeof SHOW_CURSOR - 1);
+        if (settings_descriptor >= 0) tcsetattr(settings_descriptor, TCSANOW, &found_settings);
+        line_descriptor = -1;
+        given_back = 1;
+    }
+    if (for_good) {
+        screen_descriptor = -1;
+        cursor_descriptor = -1;
+        settings_descriptor = -1;
+        line_descriptor = -1;
+    }
+}
+
+void terminal_state_take_again() {
+    continued = continued + 1;
+    int any = any_descriptor();
+    if (!given_back || (any >= 0 && !in_foreground(any))) return;
+    given_back = 0;
+    if (settings_descriptor >= 0) tcsetattr(settings_descriptor, TCSANOW, &held_settings);
+    if (cursor_descriptor >= 0) put(cursor_descriptor, HIDE_CURSOR, sizeof HIDE_CURSOR - 1);
+    if (screen_descriptor >= 0) put(screen_descriptor, ENTER_ALTERNATE_SCREEN, sizeof ENTER_ALTERNATE_SCREEN - 1);
+}
+
+unsigned terminal_state_continued() { return static_cast<unsigned>(continued); }

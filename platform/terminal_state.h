@@ -1,0 +1,25 @@
+// What the program has changed on its terminal, kept where a signal handler can read it, and
+// the two async-signal-safe moves: give the terminal back as it was found, take it again.
+#pragma once
+
+struct termios;
+
+// Kept up to date by the console, the cursor and the terminal display as they change the
+// terminal. DESCRIPTOR is where the bytes and the settings go; nullptr or false: nothing.
+void terminal_state_keep_settings(int descriptor, const termios* found, const termios* held);
+void terminal_state_keep_cursor_hidden(int descriptor, bool hidden);
+void terminal_state_keep_alternate_screen(int descriptor, bool active);
+// The cursor stands inside a line of the main screen (a prompt, the spinner): an ending or a
+// stop puts it at the start of the next line, so that the shell's output starts there.
+void terminal_state_keep_mid_line(int descriptor, bool mid_line);
+
+// Main screen, cursor shown, the settings found at start, the cursor at a line start; only
+// when the program's process group has the terminal (a run in the background leaves it to
+// the shell, and is not stopped for touching it). FOR_GOOD: nothing is taken again.
+void terminal_state_give_back(bool for_good);
+// After a stop: the held settings, the hidden cursor and the alternate screen again, when the
+// terminal was given back and the program is in the foreground now.
+void terminal_state_take_again();
+// How many times the program was continued after a stop; whoever shows something redraws it
+// when this changes.
+unsigned terminal_state_continued();
