@@ -310,10 +310,15 @@ Sums screen_sums(const std::uint8_t* fb) {
         for (int x = 0; x < SCREEN_WIDTH; ++x) {
             const int lit = fb[y * SCREEN_WIDTH + x] & 1;
             const int odd = (x + y) & 1;
-            // A pixel belongs to a checkerboard when it differs from its right and lower neighbours.
-            const bool right_differs = x + 1 < SCREEN_WIDTH && (fb[y * SCREEN_WIDTH + x + 1] & 1) != lit;
-            const bool below_differs = y + 1 < SCREEN_HEIGHT && (fb[(y + 1) * SCREEN_WIDTH + x] & 1) != lit;
-            const bool checker = right_differs && below_differs;
+            // A pixel belongs to a checkerboard when its eight neighbours are one: unlike it
+            // beside, above and below, like it on the diagonals. The dither is never that regular.
+            bool checker = x > 0 && y > 0 && x + 1 < SCREEN_WIDTH && y + 1 < SCREEN_HEIGHT;
+            for (int dy = -1; checker && dy <= 1; ++dy) {
+                for (int dx = -1; checker && dx <= 1; ++dx) {
+                    const int other = fb[(y + dy) * SCREEN_WIDTH + x + dx] & 1;
+                    checker = ((dx + dy) & 1) != 0 ? other != lit : other == lit;
+                }
+            }
             const int i = Sums::index(x + 1, y + 1);
             const int up = Sums::index(x + 1, y), left = Sums::index(x, y + 1), corner = Sums::index(x, y);
             sums.lit[i] = lit + sums.lit[up] + sums.lit[left] - sums.lit[corner];
@@ -377,7 +382,7 @@ std::string draw_symbols(const std::uint8_t* fb, int columns, int rows) {
             const std::uint8_t grey = static_cast<std::uint8_t>(lit * 255 / area);
             p[0] = p[1] = p[2] = grey;
             p[3] = 255;
-            if (colours && checker * 4 >= area * 3) {
+            if (colours && checker * 4 >= area) {
                 p[0] = 255;
                 p[1] = 176;
                 p[2] = 0;
@@ -449,7 +454,11 @@ void draw() {
     if (terminal.shown == nullptr) return;
     int columns = 0, rows = 0;
     measure(&columns, &rows);
-    std::string out = "\x1b[0m\x1b[H\x1b[2J";
+    std::string out = "\x1b[0m";
+    // Around a block picture the screen's own background, where the terminal has colours.
+    if (terminal.drawing == Drawing::symbols && terminal.colours != CHAFA_CANVAS_MODE_FGBG_BGFG)
+        out += (terminal.shown[0] & 1) != 0 ? "\x1b[107m" : "\x1b[40m";
+    out += "\x1b[H\x1b[2J";
     if (terminal.drawing != Drawing::symbols && (terminal.cell_width == 0 || terminal.cell_height == 0))
         terminal.drawing = Drawing::symbols;
     out += terminal.drawing == Drawing::symbols ? draw_symbols(terminal.shown, columns, rows)
