@@ -20,16 +20,28 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
-#include "relief/relief.h"
 #include "render/render.h"
 #include "store/store.h"
 
 namespace {
 
-enum class Phase { maze, fill, view, shade, project, sort, picture, solution, whole_run };
-
-constexpr const char* PHASE_NAMES[] = {"maze",    "fill",    "view_setup", "shading",  "projection",
-                                       "depth_sort", "picture_pass", "solution_pass", "whole_run"};
+// The run's phases, and after them the whole run.
+struct Benchmarked {
+    const char* name;
+    bool whole_run;
+    Phase phase;
+};
+constexpr Benchmarked BENCHMARKED[] = {
+    {"maze", false, Phase::maze},
+    {"fill", false, Phase::fill},
+    {"view_setup", false, Phase::view_set_up},
+    {"shading", false, Phase::shading},
+    {"projection", false, Phase::projection},
+    {"depth_sort", false, Phase::depth_sort},
+    {"picture_pass", false, Phase::picture},
+    {"solution_pass", false, Phase::solution},
+    {"whole_run", true, Phase::maze},
+};
 
 struct Counts {
     std::uint64_t record_at_calls, page_reads, page_writes, fill_pages, pixels, spinner_advances;
@@ -76,65 +88,17 @@ void feed_console(const char* text) {
     console_use_descriptors(pending_input, null_output);
 }
 
-void generate_hello_maze() {
-    feed_console("hello\n");
-    generate_maze(seed_digits, cell_grid, wall_raster, last_cell_column, last_cell_row, path_stack,
-                  last_raster_column, last_raster_row, cell_count, hex_columns, hex_rows);
+// One step of the run as the driver makes it; the picture pass starts from a clear screen in
+// every iteration.
+bool run_step(Phase phase) {
+    if (phase == Phase::picture) graphics_clear();
+    return run_phase(phase);
 }
 
-// One step of the run as the driver makes it, from the fill on.
-void run_step(Phase phase) {
-    switch (phase) {
-        case Phase::fill:
-            if (fill_scratch_file(record_count) != FillResult::success) return;
-            spinner_count = 0;
-            break;
-        case Phase::view:
-            light_direction[0] = 1.5;
-            light_direction[1] = -1.0;
-            light_direction[2] = 2.6;
-            set_up_view(-1.0, 148.0, -1.0, 220.0, grid_rows, grid_columns, 0.0, 30.0, &depth_max,
-                        &horizontal_min, &horizontal_max, &vertical_min, &vertical_max,
-                        light_direction);
-            break;
-        case Phase::shade:
-            shade_surface(grid_rows, grid_columns, light_direction, record_count, &shade_min, &shade_max);
-            break;
-        case Phase::project:
-            project_relief(grid_rows, grid_columns, depth_max, horizontal_min, horizontal_max,
-                           vertical_min, vertical_max);
-            break;
-        case Phase::sort:
-            sort_draw_list(record_count);
-            break;
-        case Phase::picture:
-            graphics_clear();
-            render_relief(grid_rows, grid_columns, record_count, horizontal_min, horizontal_max,
-                          vertical_min, vertical_max, 0, pixel_aspect, shade_min, shade_max);
-            break;
-        case Phase::solution:
-            render_relief(grid_rows, grid_columns, record_count, horizontal_min, horizontal_max,
-                          vertical_min, vertical_max, 1, pixel_aspect, shade_min, shade_max);
-            break;
-        default:
-            break;
-    }
-}
-
-// The run obtains and releases work arrays of its own; the benchmark's are put back after it.
 int whole_run() {
-    char** cells = cell_grid;
-    char** raster = wall_raster;
-    std::uint8_t* stack = path_stack;
-    std::uint8_t** buffers = page_buffers;
     char name[] = "wendril";
     char* argv[] = {name, nullptr};
-    const int status = run_wendril(1, argv);
-    cell_grid = cells;
-    wall_raster = raster;
-    path_stack = stack;
-    page_buffers = buffers;
-    return status;
+    return run_wendril(1, argv);
 }
 
 void set_counters(benchmark::State& state, const Counts& c) {
@@ -147,38 +111,44 @@ void set_counters(benchmark::State& state, const Counts& c) {
     state.counters["attempts"] = c.attempts;
 }
 
-void bench_phase(benchmark::State& state, Phase phase, FileBackend backend) {
+void bench_phase(benchmark::State& state, const Benchmarked& b, FileBackend backend) {
     files_use_backend(backend);
+    // A phase works on arrays of its own and the maze of seed "hello"; a whole run makes its own.
+    const bool maze = !b.whole_run && b.phase == Phase::maze;
+    if (!b.whole_run) {
+        set_up_run_values();
+        if (!allocate_run_work_arrays()) {
+            state.SkipWithError("out of memory");
+            return;
+        }
+        feed_console("hello\n");
+        run_phase(Phase::maze);
+    }
     Counts first{};
     bool have_first = false;
     for (auto _ : state) {
         state.PauseTiming();
-        if (phase == Phase::maze) feed_console("hello\n");
-        if (phase == Phase::whole_run) feed_console("hello\nx");
-        if (phase != Phase::maze && phase != Phase::whole_run) {
-            for (int step = static_cast<int>(Phase::fill); step < static_cast<int>(phase); ++step)
+        if (maze) feed_console("hello\n");
+        if (b.whole_run) feed_console("hello\nx");
+        if (!maze && !b.whole_run) {
+            for (int step = static_cast<int>(Phase::fill); step < static_cast<int>(b.phase); ++step)
                 run_step(static_cast<Phase>(step));
         }
         const Counts before = counts_now();
         state.ResumeTiming();
 
         bool ok = true;
-        if (phase == Phase::maze) {
-            generate_maze(seed_digits, cell_grid, wall_raster, last_cell_column, last_cell_row,
-                          path_stack, last_raster_column, last_raster_row, cell_count, hex_columns,
-                          hex_rows);
-        } else if (phase == Phase::whole_run) {
+        if (b.whole_run) {
             ok = whole_run() == 0;
         } else {
-            run_step(phase);
+            ok = run_step(b.phase);
         }
 
         state.PauseTiming();
         ok = ok && !store_failed();
-        const bool refilled = phase == Phase::fill || phase == Phase::whole_run;
-        const Counts c = counts_since(before, counts_now(), refilled,
-                                      phase == Phase::maze || phase == Phase::whole_run);
-        if (phase != Phase::maze && phase != Phase::whole_run) close_scratch_file();
+        const bool refilled = b.phase == Phase::fill || b.whole_run;
+        const Counts c = counts_since(before, counts_now(), refilled, maze || b.whole_run);
+        if (!b.whole_run && !maze) close_scratch_file();
         state.ResumeTiming();
         if (!ok) {
             state.SkipWithError(store_failed() ? store_failure_reason() : "the run failed");
@@ -193,6 +163,7 @@ void bench_phase(benchmark::State& state, Phase phase, FileBackend backend) {
         have_first = true;
     }
     set_counters(state, first);
+    if (!b.whole_run) free_run_work_arrays();
     files_use_backend(FileBackend::disk);
 }
 
@@ -271,20 +242,11 @@ int main(int argc, char** argv) {
     null_output = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null_output < 0) return 1;
 
-    // The work arrays and the maze of seed "hello" stay for the phases after the maze.
-    pixel_aspect = 2.4;
-    derive_dimensions();
-    if (allocate_work_arrays(&cell_grid, cell_columns, cell_rows, &wall_raster, raster_columns,
-                             raster_rows, &path_stack, cell_count, &page_buffers, PAGE_BUFFERS,
-                             PAGE_RECORDS) == 0)
-        return 1;
-    generate_hello_maze();
-
-    for (int p = 0; p <= static_cast<int>(Phase::whole_run); ++p) {
-        const Phase phase = static_cast<Phase>(p);
+    for (const Benchmarked& b : BENCHMARKED) {
         for (FileBackend backend : {FileBackend::disk, FileBackend::memory}) {
-            std::string name = std::string(PHASE_NAMES[p]) + (backend == FileBackend::disk ? "/disk" : "/memory");
-            benchmark::RegisterBenchmark(name.c_str(), bench_phase, phase, backend)
+            std::string name =
+                std::string(b.name) + (backend == FileBackend::disk ? "/disk" : "/memory");
+            benchmark::RegisterBenchmark(name.c_str(), bench_phase, b, backend)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
         }
@@ -296,10 +258,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    // The whole run allocates and frees its own arrays; these are the ones made above.
-    derive_dimensions();
-    free_work_arrays(&cell_grid, cell_rows, &wall_raster, raster_rows, &path_stack, cell_count,
-                     &page_buffers, PAGE_BUFFERS);
     if (pending_input >= 0) close(pending_input);
     unlink("screen.pbm");
     if (chdir("/") == 0) rmdir(pattern.c_str());

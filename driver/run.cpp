@@ -2,30 +2,10 @@
 #include <strings.h>
 
 #include "driver/driver.h"
-#include "maze/maze.h"
 #include "platform/console.h"
 #include "platform/cursor.h"
 #include "platform/graphics.h"
-#include "relief/relief.h"
-#include "render/render.h"
 #include "store/store.h"
-
-std::int16_t exit_status = 0;
-std::int16_t invert_mode = 0;
-std::int16_t seed_digits[8];
-char** cell_grid = nullptr;
-char** wall_raster = nullptr;
-std::uint8_t* path_stack = nullptr;
-double light_direction[3];
-double depth_max, horizontal_min, horizontal_max, vertical_min, vertical_max;
-std::int32_t shade_min, shade_max;
-double pixel_aspect;
-
-std::int16_t hex_rows, hex_columns, cell_count;
-std::int16_t cell_rows, last_cell_row, cell_columns, last_cell_column;
-std::int16_t raster_rows, last_raster_row, raster_columns, last_raster_column;
-std::int16_t grid_rows, grid_columns;
-std::int32_t record_count;
 
 namespace {
 const char* const FATAL_PREFIX = "\n     Fatal error:  ";
@@ -46,7 +26,7 @@ void print_title() {
 }
 
 void fatal(const char* reason) {
-    exit_status = 1;
+    run_state.exit_status = 1;
     console_write(FATAL_PREFIX);
     console_write(reason);
     console_write("\n");
@@ -66,109 +46,97 @@ int read_key() {
     return key;
 }
 
-// Steps 5 to 15 of the run: everything between the maze and the clean-up.
-void show_maze() {
-    FillResult filled = fill_scratch_file(record_count);
-    if (filled != FillResult::success) {
-        fatal(filled == FillResult::no_disk_space ? "not enough disk space." : store_failure_reason());
-        return;
+// The scratch file filled and the relief phases run; false after a fatal message.
+bool build_relief() {
+    if (!run_phase(Phase::fill)) {
+        fatal(store_failure_reason());
+        return false;
     }
-    spinner_count = 0;
-    light_direction[0] = 1.5;
-    light_direction[1] = -1.0;
-    light_direction[2] = 2.6;
-    set_up_view(-1.0, 148.0, -1.0, 220.0, grid_rows, grid_columns, 0.0, 30.0, &depth_max,
-                &horizontal_min, &horizontal_max, &vertical_min, &vertical_max, light_direction);
-    spinner_flush();
-    if (paging_failed()) return;
-    shade_surface(grid_rows, grid_columns, light_direction, record_count, &shade_min, &shade_max);
-    spinner_flush();
-    if (paging_failed()) return;
-    project_relief(grid_rows, grid_columns, depth_max, horizontal_min, horizontal_max, vertical_min,
-                   vertical_max);
-    spinner_flush();
-    if (paging_failed()) return;
-    sort_draw_list(record_count);
-    spinner_flush();
-    if (paging_failed()) return;
+    for (Phase phase : RELIEF_PHASES) {
+        run_phase(phase);
+        if (paging_failed()) return false;
+    }
+    return true;
+}
 
+// The picture in the graphics mode, and the solution over it after "S".
+void show_maze() {
     if (!graphics_set_mode()) {
         graphics_restore_mode();
         console_write("? VGA not present\n");
         return;
     }
-    if (invert_mode == 1) {
+    if (run_state.invert_mode == 1) {
         graphics_set_colour(1);
         graphics_fill_rect(0, 0, 639, 199);
     }
-    render_relief(grid_rows, grid_columns, record_count, horizontal_min, horizontal_max,
-                  vertical_min, vertical_max, 0, pixel_aspect, shade_min, shade_max);
+    run_phase(Phase::picture);
     bool failed = store_failed();
     if (!failed) {
         int key = read_key();
         if (key == 's' || key == 'S') {
-            render_relief(grid_rows, grid_columns, record_count, horizontal_min, horizontal_max,
-                          vertical_min, vertical_max, 1, pixel_aspect, shade_min, shade_max);
+            run_phase(Phase::solution);
             failed = store_failed();
             if (!failed) read_key();
         }
     }
     graphics_restore_mode();
-    if (graphics_screen_file_failed()) exit_status = 1;
+    if (graphics_screen_file_failed()) run_state.exit_status = 1;
     if (failed) paging_failed();
 }
 }  // namespace
 
-void derive_dimensions() {
-    hex_rows = static_cast<std::int16_t>(8.0 * (2.0 / std::sqrt(3.0)));
-    hex_columns = 13;
-    cell_count = static_cast<std::int16_t>(hex_columns * hex_rows - hex_columns / 2);
-    cell_rows = static_cast<std::int16_t>(4 * hex_rows + 1);
-    last_cell_row = static_cast<std::int16_t>(4 * hex_rows);
-    cell_columns = 55;
-    last_cell_column = 54;
-    raster_rows = static_cast<std::int16_t>(4 * cell_rows);
-    last_raster_row = static_cast<std::int16_t>(raster_rows - 1);
-    raster_columns = 220;
-    last_raster_column = 219;
-    grid_rows = static_cast<std::int16_t>(raster_rows + 2);
-    grid_columns = static_cast<std::int16_t>(raster_columns + 2);
-    record_count = std::int32_t{grid_rows} * std::int32_t{grid_columns};
+Dimensions derive_dimensions() {
+    Dimensions d{};
+    d.hex_rows = static_cast<std::int16_t>(8.0 * (2.0 / std::sqrt(3.0)));
+    d.hex_columns = 13;
+    d.cell_count = static_cast<std::int16_t>(d.hex_columns * d.hex_rows - d.hex_columns / 2);
+    d.cell_rows = static_cast<std::int16_t>(4 * d.hex_rows + 1);
+    d.last_cell_row = static_cast<std::int16_t>(4 * d.hex_rows);
+    d.cell_columns = 55;
+    d.last_cell_column = 54;
+    d.raster_rows = static_cast<std::int16_t>(4 * d.cell_rows);
+    d.last_raster_row = static_cast<std::int16_t>(d.raster_rows - 1);
+    d.raster_columns = 220;
+    d.last_raster_column = 219;
+    d.grid_rows = static_cast<std::int16_t>(d.raster_rows + 2);
+    d.grid_columns = static_cast<std::int16_t>(d.raster_columns + 2);
+    d.record_count = std::int32_t{d.grid_rows} * std::int32_t{d.grid_columns};
+    return d;
+}
+
+void set_up_run_values() {
+    run_state.pixel_aspect = PIXEL_ASPECT;
+    dimensions = derive_dimensions();
 }
 
 int run_wendril(int argc, char** argv) {
     bool valid = true;
-    exit_status = 0;
-    invert_mode = 0;
+    run_state.exit_status = 0;
+    run_state.invert_mode = 0;
     int arguments = argc - 1;
     if (arguments == 1) {
-        if (strcasecmp(argv[1], "INVERT") == 0) invert_mode = 1;
+        if (strcasecmp(argv[1], "INVERT") == 0) run_state.invert_mode = 1;
         else valid = false;
     } else if (arguments > 1) {
         valid = false;
     }
     if (!valid) {
         print_usage();
-        return exit_status;
+        return run_state.exit_status;
     }
 
     console_clear_screen();
     print_title();
-    pixel_aspect = 2.4;
-    derive_dimensions();
-    if (allocate_work_arrays(&cell_grid, cell_columns, cell_rows, &wall_raster, raster_columns,
-                             raster_rows, &path_stack, cell_count, &page_buffers, PAGE_BUFFERS,
-                             PAGE_RECORDS) == 0) {
+    set_up_run_values();
+    if (!allocate_run_work_arrays()) {
         fatal("out of memory.");
-        return exit_status;
+        return run_state.exit_status;
     }
-    generate_maze(seed_digits, cell_grid, wall_raster, last_cell_column, last_cell_row, path_stack,
-                  last_raster_column, last_raster_row, cell_count, hex_columns, hex_rows);
-    spinner_flush();
-    show_maze();
+    run_phase(Phase::maze);
+    if (build_relief()) show_maze();
     set_cursor_shape(saved_cursor.start_line, saved_cursor.end_line);
     close_scratch_file();
-    free_work_arrays(&cell_grid, cell_rows, &wall_raster, raster_rows, &path_stack, cell_count,
-                     &page_buffers, PAGE_BUFFERS);
-    return exit_status;
+    free_run_work_arrays();
+    return run_state.exit_status;
 }

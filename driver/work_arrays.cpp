@@ -36,38 +36,38 @@ bool obtain_rows(T*** out, int count, std::size_t row_bytes) {
 }
 }  // namespace
 
-std::int16_t allocate_work_arrays(char*** cells, std::int16_t cell_columns_, std::int16_t cell_rows_,
-                                  char*** raster, std::int16_t raster_columns_,
-                                  std::int16_t raster_rows_, std::uint8_t** stack,
+std::int16_t allocate_work_arrays(char*** cells, std::int16_t cell_columns, std::int16_t cell_rows,
+                                  char*** raster, std::int16_t raster_columns,
+                                  std::int16_t raster_rows, std::uint8_t** stack,
                                   std::int16_t path_entries, std::uint8_t*** buffers,
                                   std::int16_t page_count, std::int16_t records_per_page) {
-    if (!obtain_rows(cells, cell_rows_, static_cast<std::size_t>(cell_columns_))) return 0;
-    if (!obtain_rows(raster, raster_rows_, static_cast<std::size_t>(raster_columns_))) {
-        release_whole(*cells, cell_rows_);
+    if (!obtain_rows(cells, cell_rows, static_cast<std::size_t>(cell_columns))) return 0;
+    if (!obtain_rows(raster, raster_rows, static_cast<std::size_t>(raster_columns))) {
+        release_whole(*cells, cell_rows);
         return 0;
     }
     *stack = static_cast<std::uint8_t*>(memory_obtain(static_cast<std::size_t>(PATH_STEP_SIZE) * static_cast<std::size_t>(path_entries)));
     if (*stack == nullptr) {
-        release_whole(*raster, raster_rows_);
-        release_whole(*cells, cell_rows_);
+        release_whole(*raster, raster_rows);
+        release_whole(*cells, cell_rows);
         return 0;
     }
     if (!obtain_rows(buffers, page_count, static_cast<std::size_t>(RECORD_SIZE) * static_cast<std::size_t>(records_per_page))) {
         memory_release(*stack);
-        release_whole(*raster, raster_rows_);
-        release_whole(*cells, cell_rows_);
+        release_whole(*raster, raster_rows);
+        release_whole(*cells, cell_rows);
         return 0;
     }
     return 1;
 }
 
-void free_work_arrays(char*** cells, std::int16_t cell_rows_, char*** raster,
-                      std::int16_t raster_rows_, std::uint8_t** stack, std::int16_t /*path_entries*/,
+void free_work_arrays(char*** cells, std::int16_t cell_rows, char*** raster,
+                      std::int16_t raster_rows, std::uint8_t** stack, std::int16_t /*path_entries*/,
                       std::uint8_t*** buffers, std::int16_t page_count) {
     release_whole(*buffers, page_count);
     memory_release(*stack);
-    release_whole(*raster, raster_rows_);
-    release_whole(*cells, cell_rows_);
+    release_whole(*raster, raster_rows);
+    release_whole(*cells, cell_rows);
     *buffers = nullptr;
     *stack = nullptr;
     *raster = nullptr;

@@ -1,20 +1,20 @@
 // Cell-grid set-up, depth-first carving and the attempt loop.
-#include "driver/driver.h"
 #include "maze/maze.h"
+#include "program/program.h"
 
 std::int32_t maze_attempts;
 std::int16_t path_cells, path_contacts;
 
-void set_up_cell_grid(char** cells, std::int16_t last_cell_column_, std::int16_t last_cell_row_) {
-    for (std::int16_t r = 0; r <= last_cell_row_; ++r) {
+void set_up_cell_grid(char** cells, std::int16_t last_cell_column, std::int16_t last_cell_row) {
+    for (std::int16_t r = 0; r <= last_cell_row; ++r) {
         const int row_class = (r + 1) % 4;
-        for (std::int16_t c = 0; c <= last_cell_column_; ++c) {
+        for (std::int16_t c = 0; c <= last_cell_column; ++c) {
             const int column_class = (c + 1) % 8;
             bool wall = false;
             switch (row_class) {
                 case 1:
                     wall = (column_class >= 3 && column_class <= 5) ||
-                           (column_class == 0 && r != 0 && r != last_cell_row_);
+                           (column_class == 0 && r != 0 && r != last_cell_row);
                     break;
                 case 2:
                 case 0:
@@ -36,19 +36,19 @@ std::int16_t draw_order(std::int16_t x[8]) {
     return v;
 }
 
-void choose_start_cell(std::int16_t x[8], std::int16_t hex_columns_, std::int16_t hex_rows_,
+void choose_start_cell(std::int16_t x[8], std::int16_t hex_columns, std::int16_t hex_rows,
                        std::int16_t* row, std::int16_t* column) {
-    const std::int16_t k = static_cast<std::int16_t>(next_random(x) % hex_columns_);
+    const std::int16_t k = static_cast<std::int16_t>(next_random(x) % hex_columns);
     *column = static_cast<std::int16_t>(4 * k + 3);
     const std::int16_t w = next_random(x);
     if (k % 2 == 1)
-        *row = static_cast<std::int16_t>(4 * (w % (hex_rows_ - 1) + 1));
+        *row = static_cast<std::int16_t>(4 * (w % (hex_rows - 1) + 1));
     else
-        *row = static_cast<std::int16_t>(4 * (w % hex_rows_) + 2);
+        *row = static_cast<std::int16_t>(4 * (w % hex_rows) + 2);
 }
 
 void carve_maze(char** cells, std::uint8_t* stack, std::int16_t row, std::int16_t column,
-                std::int16_t x[8], std::int16_t last_cell_column_, std::int16_t last_cell_row_) {
+                std::int16_t x[8], std::int16_t last_cell_column, std::int16_t last_cell_row) {
     std::int16_t r = row, c = column;
     std::int16_t top = -1;
     std::int16_t p = draw_order(x);
@@ -57,7 +57,7 @@ void carve_maze(char** cells, std::uint8_t* stack, std::int16_t row, std::int16_
         while (q <= 5) {
             const std::int16_t nr = static_cast<std::int16_t>(r + 2 * order_drow[q][p]);
             const std::int16_t nc = static_cast<std::int16_t>(c + 2 * order_dcol[q][p]);
-            if (nc >= 1 && nc <= last_cell_column_ && nr >= 1 && nr <= last_cell_row_ &&
+            if (nc >= 1 && nc <= last_cell_column && nr >= 1 && nr <= last_cell_row &&
                 cells[nr][nc] == 'W')
                 break;
             ++q;
@@ -85,40 +85,38 @@ void carve_maze(char** cells, std::uint8_t* stack, std::int16_t row, std::int16_
     }
 }
 
-bool maze_accepted(std::int16_t cells_on_path, std::int16_t contacts, std::int16_t cell_count_) {
-    return 3 * cells_on_path >= cell_count_ && 3 * cells_on_path >= 2 * contacts;
+bool maze_accepted(std::int16_t cells_on_path, std::int16_t contacts, std::int16_t cell_count) {
+    return 3 * cells_on_path >= cell_count && 3 * cells_on_path >= 2 * contacts;
 }
 
 bool run_maze_attempt(std::int16_t digits[8], char** cells, std::uint8_t* stack,
-                      std::int16_t last_cell_column_, std::int16_t last_cell_row_,
-                      std::int16_t cell_count_, std::int16_t hex_columns_,
-                      std::int16_t hex_rows_) {
+                      std::int16_t last_cell_column, std::int16_t last_cell_row,
+                      std::int16_t cell_count, std::int16_t hex_columns, std::int16_t hex_rows) {
     advance_spinner();
     ++maze_attempts;
     start_attempt_state(digits, seed_counter);
-    set_up_cell_grid(cells, last_cell_column_, last_cell_row_);
+    set_up_cell_grid(cells, last_cell_column, last_cell_row);
     std::int16_t r = 0, c = 0;
-    choose_start_cell(digits, hex_columns_, hex_rows_, &r, &c);
+    choose_start_cell(digits, hex_columns, hex_rows, &r, &c);
     cells[r][c] = ' ';
-    carve_maze(cells, stack, r, c, digits, last_cell_column_, last_cell_row_);
+    carve_maze(cells, stack, r, c, digits, last_cell_column, last_cell_row);
     cells[0][3] = 'S';
-    cells[last_cell_row_][last_cell_column_ - 3] = ' ';
-    solve_maze(stack, cells, &path_cells, &path_contacts, last_cell_column_, last_cell_row_);
+    cells[last_cell_row][last_cell_column - 3] = ' ';
+    solve_maze(stack, cells, &path_cells, &path_contacts, last_cell_column, last_cell_row);
     advance_counter(seed_counter);
-    return maze_accepted(path_cells, path_contacts, cell_count_);
+    return maze_accepted(path_cells, path_contacts, cell_count);
 }
 
 void generate_maze(std::int16_t digits[8], char** cells, char** raster,
-                   std::int16_t last_cell_column_, std::int16_t last_cell_row_,
-                   std::uint8_t* stack, std::int16_t last_raster_column_,
-                   std::int16_t last_raster_row_, std::int16_t cell_count_,
-                   std::int16_t hex_columns_, std::int16_t hex_rows_) {
+                   std::int16_t last_cell_column, std::int16_t last_cell_row, std::uint8_t* stack,
+                   std::int16_t last_raster_column, std::int16_t last_raster_row,
+                   std::int16_t cell_count, std::int16_t hex_columns, std::int16_t hex_rows) {
     read_seed(digits);
     build_direction_orders();
     maze_attempts = 0;
-    while (!run_maze_attempt(digits, cells, stack, last_cell_column_, last_cell_row_, cell_count_,
-                             hex_columns_, hex_rows_)) {
+    while (!run_maze_attempt(digits, cells, stack, last_cell_column, last_cell_row, cell_count,
+                             hex_columns, hex_rows)) {
     }
-    build_wall_raster(cells, raster, last_cell_row_, last_cell_column_, last_raster_row_,
-                      last_raster_column_);
+    build_wall_raster(cells, raster, last_cell_row, last_cell_column, last_raster_row,
+                      last_raster_column);
 }

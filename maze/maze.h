@@ -16,10 +16,9 @@ extern const std::array<std::int16_t, 100> digit_pair_tens;
 extern const std::array<std::int16_t, 100> digit_pair_units;
 
 void generate_maze(std::int16_t digits[8], char** cells, char** raster,
-                   std::int16_t last_cell_column_, std::int16_t last_cell_row_,
-                   std::uint8_t* stack, std::int16_t last_raster_column_,
-                   std::int16_t last_raster_row_, std::int16_t cell_count_,
-                   std::int16_t hex_columns_, std::int16_t hex_rows_);
+                   std::int16_t last_cell_column, std::int16_t last_cell_row, std::uint8_t* stack,
+                   std::int16_t last_raster_column, std::int16_t last_raster_row,
+                   std::int16_t cell_count, std::int16_t hex_columns, std::int16_t hex_rows);
 
 // Seed step: prompt, line, cursor saved and hidden, spinner reset, digits, scramble.
 void read_seed(std::int16_t digits[8]);
@@ -55,25 +54,25 @@ inline std::int16_t path_step_order(const std::uint8_t* stack, int index) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(e[1] | (e[2] << 8)));
 }
 
-void set_up_cell_grid(char** cells, std::int16_t last_cell_column_, std::int16_t last_cell_row_);
+void set_up_cell_grid(char** cells, std::int16_t last_cell_column, std::int16_t last_cell_row);
 // The next generator value below 720 (the others are drawn past).
 std::int16_t draw_order(std::int16_t x[8]);
 // Start cell centre from the next two generator values.
-void choose_start_cell(std::int16_t x[8], std::int16_t hex_columns_, std::int16_t hex_rows_,
+void choose_start_cell(std::int16_t x[8], std::int16_t hex_columns, std::int16_t hex_rows,
                        std::int16_t* row, std::int16_t* column);
 // The start cell is already open; the stack starts empty.
 void carve_maze(char** cells, std::uint8_t* stack, std::int16_t row, std::int16_t column,
-                std::int16_t x[8], std::int16_t last_cell_column_, std::int16_t last_cell_row_);
-bool maze_accepted(std::int16_t cells_on_path, std::int16_t contacts, std::int16_t cell_count_);
+                std::int16_t x[8], std::int16_t last_cell_column, std::int16_t last_cell_row);
+bool maze_accepted(std::int16_t cells_on_path, std::int16_t contacts, std::int16_t cell_count);
 // One attempt: spinner, state, set-up, carving, entrance and exit, solution, counter.
 // True when the attempt passes the acceptance test.
 bool run_maze_attempt(std::int16_t digits[8], char** cells, std::uint8_t* stack,
-                      std::int16_t last_cell_column_, std::int16_t last_cell_row_,
-                      std::int16_t cell_count_, std::int16_t hex_columns_, std::int16_t hex_rows_);
+                      std::int16_t last_cell_column, std::int16_t last_cell_row,
+                      std::int16_t cell_count, std::int16_t hex_columns, std::int16_t hex_rows);
 void solve_maze(std::uint8_t* stack, char** cells, std::int16_t* cells_on_path,
-                std::int16_t* contacts, std::int16_t last_cell_column_, std::int16_t last_cell_row_);
-void build_wall_raster(char** cells, char** raster, std::int16_t last_cell_row_,
-                       std::int16_t last_cell_column_, std::int16_t last_raster_row_,
-                       std::int16_t last_raster_column_);
+                std::int16_t* contacts, std::int16_t last_cell_column, std::int16_t last_cell_row);
+void build_wall_raster(char** cells, char** raster, std::int16_t last_cell_row,
+                       std::int16_t last_cell_column, std::int16_t last_raster_row,
+                       std::int16_t last_raster_column);
 void stamp_line(char** raster, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
 void stamp_block(char** raster, std::int16_t x, std::int16_t y);

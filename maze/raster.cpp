@@ -31,13 +31,13 @@ void stamp_line(char** raster, std::int16_t x1, std::int16_t y1, std::int16_t x2
     }
 }
 
-void build_wall_raster(char** cells, char** raster, std::int16_t last_cell_row_,
-                       std::int16_t last_cell_column_, std::int16_t last_raster_row_,
-                       std::int16_t last_raster_column_) {
-    for (std::int16_t y = 0; y <= last_raster_row_; ++y)
-        for (std::int16_t x = 0; x <= last_raster_column_; ++x) raster[y][x] = ' ';
-    for (std::int16_t r = 0; r <= last_cell_row_; ++r) {
-        for (std::int16_t c = 0; c < last_cell_column_; ++c) {
+void build_wall_raster(char** cells, char** raster, std::int16_t last_cell_row,
+                       std::int16_t last_cell_column, std::int16_t last_raster_row,
+                       std::int16_t last_raster_column) {
+    for (std::int16_t y = 0; y <= last_raster_row; ++y)
+        for (std::int16_t x = 0; x <= last_raster_column; ++x) raster[y][x] = ' ';
+    for (std::int16_t r = 0; r <= last_cell_row; ++r) {
+        for (std::int16_t c = 0; c < last_cell_column; ++c) {
             if (cells[r][c] != 'W') continue;
             const std::int16_t next = static_cast<std::int16_t>(c + 1);
             const std::int16_t x = static_cast<std::int16_t>(4 * c), y = static_cast<std::int16_t>(4 * r);
@@ -45,7 +45,7 @@ void build_wall_raster(char** cells, char** raster, std::int16_t last_cell_row_,
             if (cells[r][next] == 'W') stamp_line(raster, x, y, x_next, y);
             if (r >= 1 && cells[r - 1][next] == 'W')
                 stamp_line(raster, x, y, x_next, static_cast<std::int16_t>(y - 4));
-            if (r + 1 <= last_cell_row_ && cells[r + 1][next] == 'W')
+            if (r + 1 <= last_cell_row && cells[r + 1][next] == 'W')
                 stamp_line(raster, x, y, x_next, static_cast<std::int16_t>(y + 4));
         }
     }

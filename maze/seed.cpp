@@ -1,8 +1,8 @@
 // Seed step and the digit random generator.
-#include "driver/driver.h"
 #include "maze/maze.h"
 #include "platform/console.h"
 #include "platform/cursor.h"
+#include "program/program.h"
 
 std::int16_t seed_counter[8];
 char seed_text[256];

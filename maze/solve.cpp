@@ -4,7 +4,7 @@
 namespace {
 
 std::int16_t cell_contacts(char** cells, std::int16_t r, std::int16_t c,
-                           std::int16_t last_cell_column_, std::int16_t last_cell_row_) {
+                           std::int16_t last_cell_column, std::int16_t last_cell_row) {
     std::int16_t count = 0;
     for (int q = 0; q <= 5; ++q) {
         const std::int16_t dr = order_drow[q][0], dc = order_dcol[q][0];
@@ -12,8 +12,7 @@ std::int16_t cell_contacts(char** cells, std::int16_t r, std::int16_t c,
         const std::int16_t nr = static_cast<std::int16_t>(r + 2 * dr);
         const std::int16_t nc = static_cast<std::int16_t>(c + 2 * dc);
         // The far side is checked against the bounds before it is read.
-        if (nr < 0 || nr > last_cell_row_ || nc < 0 || nc > last_cell_column_ ||
-            cells[nr][nc] == 'S')
+        if (nr < 0 || nr > last_cell_row || nc < 0 || nc > last_cell_column || cells[nr][nc] == 'S')
             ++count;
     }
     return count;
@@ -22,7 +21,7 @@ std::int16_t cell_contacts(char** cells, std::int16_t r, std::int16_t c,
 }  // namespace
 
 void solve_maze(std::uint8_t* stack, char** cells, std::int16_t* cells_on_path,
-                std::int16_t* contacts, std::int16_t last_cell_column_, std::int16_t last_cell_row_) {
+                std::int16_t* contacts, std::int16_t last_cell_column, std::int16_t last_cell_row) {
     *cells_on_path = 1;
     *contacts = 0;
     std::int16_t r = 2, c = 3;
@@ -48,22 +47,22 @@ void solve_maze(std::uint8_t* stack, char** cells, std::int16_t* cells_on_path,
         cells[wr][wc] = 'S';
         const std::int16_t nr = static_cast<std::int16_t>(wr + order_drow[q][0]);
         const std::int16_t nc = static_cast<std::int16_t>(wc + order_dcol[q][0]);
-        if (nr <= last_cell_row_) {
+        if (nr <= last_cell_row) {
             ++top;
             write_path_position(stack, top, static_cast<std::int8_t>(q));
             cells[nr][nc] = 'S';
             r = nr;
             c = nc;
         }
-        if (nr >= last_cell_row_) break;
+        if (nr >= last_cell_row) break;
         q = 0;
     }
 
-    r = static_cast<std::int16_t>(last_cell_row_ - 2);
-    c = static_cast<std::int16_t>(last_cell_column_ - 3);
+    r = static_cast<std::int16_t>(last_cell_row - 2);
+    c = static_cast<std::int16_t>(last_cell_column - 3);
     while (top >= 0) {
         *contacts = static_cast<std::int16_t>(
-            *contacts + cell_contacts(cells, r, c, last_cell_column_, last_cell_row_));
+            *contacts + cell_contacts(cells, r, c, last_cell_column, last_cell_row));
         const std::int16_t back = path_step_position(stack, top);
         r = static_cast<std::int16_t>(r - 2 * order_drow[back][0]);
         c = static_cast<std::int16_t>(c - 2 * order_dcol[back][0]);
@@ -71,5 +70,5 @@ void solve_maze(std::uint8_t* stack, char** cells, std::int16_t* cells_on_path,
         ++*cells_on_path;
     }
     *contacts = static_cast<std::int16_t>(
-        *contacts + cell_contacts(cells, r, c, last_cell_column_, last_cell_row_));
+        *contacts + cell_contacts(cells, r, c, last_cell_column, last_cell_row));
 }

@@ -1,33 +1,33 @@
 // Perspective projection: pulls points toward the picture centre and gives each quad its key.
 #include <cstdint>
 
-#include "driver/driver.h"
+#include "program/program.h"
 #include "relief/relief.h"
 #include "store/store.h"
 
-void project_relief(std::int16_t grid_rows_, std::int16_t grid_columns_, double depth_max_,
-                    double horizontal_min_, double horizontal_max_, double vertical_min_,
-                    double vertical_max_) {
-    const double width = horizontal_max_ - horizontal_min_;
-    const double height = vertical_max_ - vertical_min_;
+void project_relief(std::int16_t grid_rows, std::int16_t grid_columns, double depth_max,
+                    double horizontal_min, double horizontal_max, double vertical_min,
+                    double vertical_max) {
+    const double width = horizontal_max - horizontal_min;
+    const double height = vertical_max - vertical_min;
     const double extent = height >= width ? height : width;
-    const double eye_depth = extent * 1.1 + depth_max_;
+    const double eye_depth = extent * 1.1 + depth_max;
     // A picture without extent has nowhere to be pulled to.
-    if (!(height < width || vertical_max_ != vertical_min_)) return;
-    const double horizontal_centre = (horizontal_max_ + horizontal_min_) * 0.5;
-    const double vertical_centre = (vertical_max_ + vertical_min_) * 0.5;
-    const double near_distance = eye_depth - depth_max_;
+    if (!(height < width || vertical_max != vertical_min)) return;
+    const double horizontal_centre = (horizontal_max + horizontal_min) * 0.5;
+    const double vertical_centre = (vertical_max + vertical_min) * 0.5;
+    const double near_distance = eye_depth - depth_max;
 
     std::int32_t n = 0;
-    for (std::int16_t r = 0; r < grid_rows_; ++r) {
+    for (std::int16_t r = 0; r < grid_rows; ++r) {
         advance_spinner();
-        for (std::int16_t c = 0; c < grid_columns_; ++c, ++n) {
+        for (std::int16_t c = 0; c < grid_columns; ++c, ++n) {
             const std::uint8_t* own = record_at(n);
             const double z = read_depth(own);
             const double h = read_horizontal(own);
             const double v = read_vertical(own);
 
-            const QuadCorners q = quad_corners(r, c, n, grid_rows_, grid_columns_);
+            const QuadCorners q = quad_corners(r, c, n, grid_rows, grid_columns);
             // Corners visited earlier already hold their key; it is used as it stands, so
             // that ties in the sort come out the same.
             const double d1 = read_depth(record_at(q.p1));

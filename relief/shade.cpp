@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "driver/driver.h"
+#include "program/program.h"
 #include "relief/relief.h"
 #include "store/store.h"
 
@@ -19,23 +19,23 @@ Corner corner_of(std::int32_t n) {
 
 }  // namespace
 
-void shade_surface(std::int16_t grid_rows_, std::int16_t grid_columns_, const double light[3],
-                   std::int32_t record_count_, std::int32_t* shade_min_, std::int32_t* shade_max_) {
+void shade_surface(std::int16_t grid_rows, std::int16_t grid_columns, const double light[3],
+                   std::int32_t record_count, std::int32_t* shade_min, std::int32_t* shade_max) {
     const double ld = light[0];
     const double lh = light[1];
     const double lv = light[2];
     std::int32_t low = 249;
     std::int32_t high = 0;
-    std::int32_t n = record_count_;
-    const std::int16_t last_row = static_cast<std::int16_t>(grid_rows_ - 1);
-    const std::int16_t last_column = static_cast<std::int16_t>(grid_columns_ - 1);
+    std::int32_t n = record_count;
+    const std::int16_t last_row = static_cast<std::int16_t>(grid_rows - 1);
+    const std::int16_t last_column = static_cast<std::int16_t>(grid_columns - 1);
 
     for (std::int16_t i = last_row; i >= 0; --i) {
         advance_spinner();
         for (std::int16_t j = last_column; j >= 0; --j) {
             n = n - 1;
             const Corner p0 = corner_of(n);
-            const QuadCorners q = quad_corners(i, j, n, grid_rows_, grid_columns_);
+            const QuadCorners q = quad_corners(i, j, n, grid_rows, grid_columns);
             const Corner p1 = corner_of(q.p1);
             const Corner p2 = corner_of(q.p2);
             const Corner p3 = corner_of(q.p3);
@@ -91,6 +91,6 @@ void shade_surface(std::int16_t grid_rows_, std::int16_t grid_columns_, const do
             if (s > high) high = s;
         }
     }
-    *shade_min_ = low;
-    *shade_max_ = high;
+    *shade_min = low;
+    *shade_max = high;
 }

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "driver/driver.h"
+#include "program/program.h"
 #include "relief/relief.h"
 #include "store/store.h"
 
@@ -20,9 +20,9 @@ double key_of(const std::uint8_t* record) { return read_depth(record); }
 
 }  // namespace
 
-void sort_draw_list(std::int32_t record_count_) {
-    std::int32_t l = record_count_ / 2;
-    std::int32_t ir = record_count_ - 1;
+void sort_draw_list(std::int32_t record_count) {
+    std::int32_t l = record_count / 2;
+    std::int32_t ir = record_count - 1;
     Triple t{};
     take_triple(t, record_at(0));
 

@@ -2,16 +2,16 @@
 #include <cmath>
 #include <cstdint>
 
-#include "driver/driver.h"
+#include "program/program.h"
 #include "relief/relief.h"
 #include "store/store.h"
 
 double height_at(double x, double y) {
     const std::int16_t r = static_cast<std::int16_t>(x);
-    if (r < 0 || r > last_raster_row) return 0.0;
+    if (r < 0 || r > dimensions.last_raster_row) return 0.0;
     const std::int16_t c = static_cast<std::int16_t>(y);
-    if (c < 0 || c > last_raster_column) return 0.0;
-    if (wall_raster[r][c] != 'W') return 0.0;
+    if (c < 0 || c > dimensions.last_raster_column) return 0.0;
+    if (run_state.wall_raster[r][c] != 'W') return 0.0;
 
     const std::int16_t cr = static_cast<std::int16_t>(r / 4);
     const std::int16_t cc = static_cast<std::int16_t>(c / 4);
@@ -21,17 +21,19 @@ double height_at(double x, double y) {
             const int row = cr + dr;
             const int column = cc + dc;
             // Offsets off the cell grid are skipped, never wrapped to the far side.
-            if (row < 0 || row > last_cell_row || column < 0 || column > last_cell_column) continue;
-            if (cell_grid[row][column] == 'S') return -WALL_HEIGHT;
+            if (row < 0 || row > dimensions.last_cell_row || column < 0 ||
+                column > dimensions.last_cell_column)
+                continue;
+            if (run_state.cell_grid[row][column] == 'S') return -WALL_HEIGHT;
         }
     }
     return WALL_HEIGHT;
 }
 
 void set_up_view(double row_first, double row_last, double column_first, double column_last,
-                 std::int16_t grid_rows_, std::int16_t grid_columns_, double azimuth,
-                 double elevation, double* depth_max_, double* horizontal_min_,
-                 double* horizontal_max_, double* vertical_min_, double* vertical_max_,
+                 std::int16_t grid_rows, std::int16_t grid_columns, double azimuth,
+                 double elevation, double* depth_max, double* horizontal_min,
+                 double* horizontal_max, double* vertical_min, double* vertical_max,
                  double light[3]) {
     const double factor = std::atan(1.0) * 0.022222222222222223;
     const double ce = std::cos(elevation * factor);
@@ -49,16 +51,16 @@ void set_up_view(double row_first, double row_last, double column_first, double 
     double d_max = se * h0 + ce * u0;
 
     const double row_step =
-        (row_last - row_first) / static_cast<double>(static_cast<std::int16_t>(grid_rows_ - 1));
+        (row_last - row_first) / static_cast<double>(static_cast<std::int16_t>(grid_rows - 1));
     const double column_step = (column_last - column_first) /
-                               static_cast<double>(static_cast<std::int16_t>(grid_columns_ - 1));
+                               static_cast<double>(static_cast<std::int16_t>(grid_columns - 1));
 
     double x = row_first;
     std::int32_t n = 0;
-    for (std::int16_t i = 0; i < grid_rows_; ++i) {
+    for (std::int16_t i = 0; i < grid_rows; ++i) {
         advance_spinner();
         double y = column_first;
-        for (std::int16_t j = 0; j < grid_columns_; ++j) {
+        for (std::int16_t j = 0; j < grid_columns; ++j) {
             double h = height_at(x, y);
             std::uint8_t* record = record_at(n);
             write_kind(record, h > 0.0 ? KIND_WALL : (h == 0.0 ? KIND_FLOOR : KIND_PATH_WALL));
@@ -85,11 +87,11 @@ void set_up_view(double row_first, double row_last, double column_first, double 
         x = x + row_step;
     }
 
-    *depth_max_ = d_max;
-    *horizontal_min_ = h_min;
-    *horizontal_max_ = h_max;
-    *vertical_min_ = v_min;
-    *vertical_max_ = v_max;
+    *depth_max = d_max;
+    *horizontal_min = h_min;
+    *horizontal_max = h_max;
+    *vertical_min = v_min;
+    *vertical_max = v_max;
 
     const double length = std::sqrt((light[0] * light[0] + light[1] * light[1]) + light[2] * light[2]);
     light[0] = light[0] / length;

@@ -1,10 +1,10 @@
 // Dithered pixel output: a grey level as a density of lit pixels, or a checkerboard.
 #include <cstdint>
 
-#include "driver/driver.h"
 #include "platform/graphics.h"
-#include "relief/relief.h"
+#include "program/program.h"
 #include "render/render.h"
+#include "store/store.h"
 
 std::uint64_t pixels_drawn = 0;
 
@@ -22,7 +22,7 @@ void put_dithered_pixel(std::int16_t x, std::int16_t y, std::int32_t shade) {
     } else {
         colour = static_cast<std::int16_t>(x + y) % 2 != 0 ? 1 : 0;
     }
-    if (invert_mode) colour = 1 - colour;
+    if (run_state.invert_mode) colour = 1 - colour;
     graphics_set_colour(colour);
     graphics_set_pixel(x, y);
 }

@@ -2,15 +2,14 @@
 #include <array>
 #include <cstdint>
 
-#include "relief/relief.h"
 #include "render/render.h"
 #include "store/store.h"
 
-ScreenMapping map_screen(double horizontal_min_, double horizontal_max_, double vertical_min_,
-                         double vertical_max_, double pixel_aspect_) {
-    ScreenMapping m{horizontal_min_, vertical_min_, pixel_aspect_, 1.0, 319.5, -99.5};
-    const double a = (horizontal_max_ - horizontal_min_) * pixel_aspect_;
-    const double b = vertical_max_ - vertical_min_;
+ScreenMapping map_screen(double horizontal_min, double horizontal_max, double vertical_min,
+                         double vertical_max, double pixel_aspect) {
+    ScreenMapping m{horizontal_min, vertical_min, pixel_aspect, 1.0, 319.5, -99.5};
+    const double a = (horizontal_max - horizontal_min) * pixel_aspect;
+    const double b = vertical_max - vertical_min;
     const double across = a * 199.0;
     const double down = b * 639.0;
     // A picture of exactly the screen's shape fits either way; only one without extent
@@ -71,11 +70,11 @@ void fill_quad(const std::array<std::int16_t, 4>& sx, const std::array<std::int1
     }
 }
 
-std::int32_t stretch_shade(std::int32_t shade, std::int32_t shade_min_, std::int32_t shade_max_) {
-    const std::int32_t range = shade_max_ - shade_min_;
+std::int32_t stretch_shade(std::int32_t shade, std::int32_t shade_min, std::int32_t shade_max) {
+    const std::int32_t range = shade_max - shade_min;
     // A range of one shade has nothing to spread: it draws as the darkest level.
     if (range == 0) return 0;
-    return ((shade - shade_min_) * SHADE_FULL) / range;
+    return ((shade - shade_min) * SHADE_FULL) / range;
 }
 
 namespace {
@@ -92,28 +91,28 @@ CornerData corner_of(std::int32_t n) {
 
 }  // namespace
 
-void render_relief(std::int16_t grid_rows_, std::int16_t grid_columns_, std::int32_t record_count_,
-                   double horizontal_min_, double horizontal_max_, double vertical_min_,
-                   double vertical_max_, std::int16_t show_solution, double pixel_aspect_,
-                   std::int32_t shade_min_, std::int32_t shade_max_) {
+void render_relief(std::int16_t grid_rows, std::int16_t grid_columns, std::int32_t record_count,
+                   double horizontal_min, double horizontal_max, double vertical_min,
+                   double vertical_max, std::int16_t show_solution, double pixel_aspect,
+                   std::int32_t shade_min, std::int32_t shade_max) {
     const ScreenMapping mapping =
-        map_screen(horizontal_min_, horizontal_max_, vertical_min_, vertical_max_, pixel_aspect_);
+        map_screen(horizontal_min, horizontal_max, vertical_min, vertical_max, pixel_aspect);
 
-    for (std::int32_t m = 0; m < record_count_; ++m) {
+    for (std::int32_t m = 0; m < record_count; ++m) {
         const std::uint8_t* entry = record_at(m);
         const std::int16_t a = read_row(entry);
         const std::int16_t b = read_column(entry);
-        if (a >= grid_rows_ - 1 || b >= grid_columns_ - 1) continue;
+        if (a >= grid_rows - 1 || b >= grid_columns - 1) continue;
 
-        const std::int32_t first = static_cast<std::int32_t>(a) * grid_columns_ + b;
+        const std::int32_t first = static_cast<std::int32_t>(a) * grid_columns + b;
         const std::uint8_t* p0 = record_at(first);
         std::int32_t shade = read_shade(p0);
         if (shade >= SHADE_HIDDEN) continue;
         std::array<CornerData, 4> corners;
         corners[0] = CornerData{read_horizontal(p0), read_vertical(p0), read_kind(p0)};
-        if (shade < SHADE_CHECKERED) shade = stretch_shade(shade, shade_min_, shade_max_);
-        corners[1] = corner_of(first + grid_columns_);
-        corners[2] = corner_of(first + grid_columns_ + 1);
+        if (shade < SHADE_CHECKERED) shade = stretch_shade(shade, shade_min, shade_max);
+        corners[1] = corner_of(first + grid_columns);
+        corners[2] = corner_of(first + grid_columns + 1);
         corners[3] = corner_of(first + 1);
 
         if (show_solution != 0) {

@@ -10,6 +10,15 @@ constexpr int RECORD_SIZE = 18;
 constexpr int PAGE_BYTES = PAGE_RECORDS * RECORD_SIZE;
 constexpr const char* SCRATCH_FILE_NAME = "WENDRIL.MEM";
 
+// What a record's kind says of its grid point, and the shade scale: dither densities up to
+// SHADE_FULL, then the two marks.
+constexpr std::uint8_t KIND_FLOOR = 0;
+constexpr std::uint8_t KIND_WALL = 1;
+constexpr std::uint8_t KIND_PATH_WALL = 2;
+constexpr std::uint8_t SHADE_FULL = 249;
+constexpr std::uint8_t SHADE_CHECKERED = 250;
+constexpr std::uint8_t SHADE_HIDDEN = 251;
+
 // Record layout, little-endian, packed.
 constexpr int OFFSET_KIND = 0;
 constexpr int OFFSET_SHADE = 1;

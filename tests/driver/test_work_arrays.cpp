@@ -71,30 +71,32 @@ std::vector<std::string> traced_releases(const std::vector<Block>& names) {
 }
 
 int16_t allocate() {
-    derive_dimensions();
-    return allocate_work_arrays(&cell_grid, cell_columns, cell_rows, &wall_raster, raster_columns,
-                                raster_rows, &path_stack, cell_count, &page_buffers, PAGE_BUFFERS,
-                                PAGE_RECORDS);
+    dimensions = derive_dimensions();
+    return allocate_work_arrays(&run_state.cell_grid, dimensions.cell_columns, dimensions.cell_rows,
+                                &run_state.wall_raster, dimensions.raster_columns,
+                                dimensions.raster_rows, &run_state.path_stack,
+                                dimensions.cell_count, &page_buffers, PAGE_BUFFERS, PAGE_RECORDS);
 }
 }  // namespace
 
 TEST(Dimensions, AreDerivedAsTheRunNeedsThem) {
-    derive_dimensions();
-    EXPECT_EQ(hex_rows, 9);
-    EXPECT_EQ(cell_count, 111);
-    EXPECT_EQ(cell_rows, 37);
-    EXPECT_EQ(last_cell_row, 36);
-    EXPECT_EQ(raster_rows, 148);
-    EXPECT_EQ(last_raster_row, 147);
-    EXPECT_EQ(grid_rows, 150);
-    EXPECT_EQ(grid_columns, 222);
-    EXPECT_EQ(record_count, 33300);
+    const Dimensions d = derive_dimensions();
+    EXPECT_EQ(d.hex_rows, 9);
+    EXPECT_EQ(d.cell_count, 111);
+    EXPECT_EQ(d.cell_rows, 37);
+    EXPECT_EQ(d.last_cell_row, 36);
+    EXPECT_EQ(d.raster_rows, 148);
+    EXPECT_EQ(d.last_raster_row, 147);
+    EXPECT_EQ(d.grid_rows, 150);
+    EXPECT_EQ(d.grid_columns, 222);
+    EXPECT_EQ(d.record_count, 33300);
 }
 
 TEST(WorkArrays, AreObtainedInOrderAndReleasedInOrder) {
     memory_trace(true);
     ASSERT_EQ(allocate(), 1);
-    free_work_arrays(&cell_grid, cell_rows, &wall_raster, raster_rows, &path_stack, cell_count,
+    free_work_arrays(&run_state.cell_grid, dimensions.cell_rows, &run_state.wall_raster,
+                     dimensions.raster_rows, &run_state.path_stack, dimensions.cell_count,
                      &page_buffers, PAGE_BUFFERS);
     memory_trace(false);
     std::vector<Block> requests = expected_requests();

@@ -42,9 +42,10 @@ void expect_rounded_millions(std::uint64_t value, double millions, const char* w
 // The hidden quads, counted from the shades the surface shading left in the store.
 std::int32_t hidden_quads() {
     std::int32_t hidden = 0;
-    for (std::int32_t a = 0; a < grid_rows - 1; ++a) {
-        for (std::int32_t b = 0; b < grid_columns - 1; ++b) {
-            if (read_shade(record_at(a * grid_columns + b)) >= SHADE_HIDDEN) ++hidden;
+    const Dimensions& d = dimensions;
+    for (std::int32_t a = 0; a < d.grid_rows - 1; ++a) {
+        for (std::int32_t b = 0; b < d.grid_columns - 1; ++b) {
+            if (read_shade(record_at(a * d.grid_columns + b)) >= SHADE_HIDDEN) ++hidden;
         }
     }
     return hidden;
@@ -72,40 +73,26 @@ TEST(HelloCounts, EveryPhaseDoesTheModelsWork) {
     {
         ScriptedConsole console("hello\n");
         const std::uint64_t spins = spinner_advances;
-        generate_maze(seed_digits, cell_grid, wall_raster, last_cell_column, last_cell_row, path_stack,
-                      last_raster_column, last_raster_row, cell_count, hex_columns, hex_rows);
+        run_phase(Phase::maze);
         EXPECT_EQ(maze_attempts, 22);
         EXPECT_EQ(spinner_advances - spins, 22u);
     }
-    ASSERT_EQ(fill_scratch_file(record_count), FillResult::success);
+    ASSERT_TRUE(run_phase(Phase::fill));
     EXPECT_EQ(store_counters.fill_pages, 19u);
 
-    light_direction[0] = 1.5;
-    light_direction[1] = -1.0;
-    light_direction[2] = 2.6;
-    Tally t = tally_now();
-    set_up_view(-1.0, 148.0, -1.0, 220.0, grid_rows, grid_columns, 0.0, 30.0, &depth_max,
-                &horizontal_min, &horizontal_max, &vertical_min, &vertical_max, light_direction);
-    const Tally view = since(t);
-    t = tally_now();
-    shade_surface(grid_rows, grid_columns, light_direction, record_count, &shade_min, &shade_max);
-    const Tally shading = since(t);
-    t = tally_now();
-    project_relief(grid_rows, grid_columns, depth_max, horizontal_min, horizontal_max, vertical_min,
-                   vertical_max);
-    const Tally projection = since(t);
-    t = tally_now();
-    sort_draw_list(record_count);
-    const Tally sort = since(t);
+    // The work of each phase, in the order of a run.
+    auto counted = [](Phase phase) {
+        const Tally t = tally_now();
+        run_phase(phase);
+        return since(t);
+    };
+    const Tally view = counted(Phase::view_set_up);
+    const Tally shading = counted(Phase::shading);
+    const Tally projection = counted(Phase::projection);
+    const Tally sort = counted(Phase::depth_sort);
     graphics_clear();
-    t = tally_now();
-    render_relief(grid_rows, grid_columns, record_count, horizontal_min, horizontal_max, vertical_min,
-                  vertical_max, 0, 2.4, shade_min, shade_max);
-    const Tally picture = since(t);
-    t = tally_now();
-    render_relief(grid_rows, grid_columns, record_count, horizontal_min, horizontal_max, vertical_min,
-                  vertical_max, 1, 2.4, shade_min, shade_max);
-    const Tally solution = since(t);
+    const Tally picture = counted(Phase::picture);
+    const Tally solution = counted(Phase::solution);
 
     struct Expected {
         const char* phase;
@@ -137,9 +124,11 @@ TEST(HelloCounts, EveryPhaseDoesTheModelsWork) {
     // The model rounds the picture pass to 156,000 fetches. Exactly: one for every entry, one
     // for the first corner of every entry that starts a quad, three more for every quad that
     // faces the viewer.
-    const std::int32_t quads = (grid_rows - 1) * (grid_columns - 1);
+    const Dimensions& d = dimensions;
+    const std::int32_t quads = (d.grid_rows - 1) * (d.grid_columns - 1);
     const std::int32_t facing = quads - hidden_quads();
-    EXPECT_EQ(picture.record_at_calls, static_cast<std::uint64_t>(record_count + quads + 3 * facing));
+    EXPECT_EQ(picture.record_at_calls,
+              static_cast<std::uint64_t>(d.record_count + quads + 3 * facing));
     close_scratch_file();
 }
 

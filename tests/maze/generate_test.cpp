@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
-#include "driver/driver.h"
 #include "maze/maze.h"
 #include "maze_grids.h"
 #include "platform/console.h"
+#include "program/program.h"
 
 namespace {
 

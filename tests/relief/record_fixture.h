@@ -54,8 +54,10 @@ protected:
 
     void SetUp() override {
         files_use_backend(FileBackend::memory);
-        for (int r = 0; r < cell_rows; ++r) std::memset(cell_grid[r], ' ', cell_columns);
-        for (int r = 0; r < raster_rows; ++r) std::memset(wall_raster[r], ' ', raster_columns);
+        for (int r = 0; r < dimensions.cell_rows; ++r)
+            std::memset(run_state.cell_grid[r], ' ', dimensions.cell_columns);
+        for (int r = 0; r < dimensions.raster_rows; ++r)
+            std::memset(run_state.wall_raster[r], ' ', dimensions.raster_columns);
     }
     void TearDown() override { close_scratch_file(); }
 

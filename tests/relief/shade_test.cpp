@@ -30,7 +30,7 @@ TEST_F(ShadeSurface, WorkedExamplesOfTheDriverView) {
     for (const ReliefCase& c : cases) {
         SetUp();
         for (int r = 0; r < 2; ++r)
-            for (int k = 0; k < 2; ++k) wall_raster[r][k] = c.walls[r][k] ? 'W' : ' ';
+            for (int k = 0; k < 2; ++k) run_state.wall_raster[r][k] = c.walls[r][k] ? 'W' : ' ';
         fill(4);
         double extremes[5];
         double light[3] = {1.5, -1.0, 2.6};
@@ -93,23 +93,21 @@ TEST_F(ShadeSurface, NormalsAgainstTheLight) {
 // A larger relief through the pager: only the shade byte changes, and the quads of the last
 // row and column repeat the shades of the quads they end.
 TEST_F(ShadeSurface, FullGridWritesOnlyShades) {
-    for (int r = 0; r < raster_rows; ++r)
-        for (int k = 0; k < raster_columns; ++k)
-            wall_raster[r][k] = ((r / 3 + k / 5) % 3 == 0) ? 'W' : ' ';
-    fill(record_count);
-    double extremes[5];
-    double light[3] = {1.5, -1.0, 2.6};
-    set_up_view(-1.0, 148.0, -1.0, 220.0, grid_rows, grid_columns, 0.0, 30.0, &extremes[0],
-                &extremes[1], &extremes[2], &extremes[3], &extremes[4], light);
-    std::vector<std::vector<std::uint8_t>> before(record_count);
-    for (std::int32_t n = 0; n < record_count; ++n) before[n] = record_bytes(n);
+    for (int r = 0; r < dimensions.raster_rows; ++r)
+        for (int k = 0; k < dimensions.raster_columns; ++k)
+            run_state.wall_raster[r][k] = ((r / 3 + k / 5) % 3 == 0) ? 'W' : ' ';
+    fill(dimensions.record_count);
+    run_phase(Phase::view_set_up);
+    std::vector<std::vector<std::uint8_t>> before(dimensions.record_count);
+    for (std::int32_t n = 0; n < dimensions.record_count; ++n) before[n] = record_bytes(n);
 
     const std::uint64_t fetches = store_counters.record_at_calls;
-    shade_surface(grid_rows, grid_columns, light, record_count, &low, &high);
-    EXPECT_EQ(store_counters.record_at_calls - fetches, 5u * record_count);
+    shade_surface(dimensions.grid_rows, dimensions.grid_columns, run_state.light_direction,
+                  dimensions.record_count, &low, &high);
+    EXPECT_EQ(store_counters.record_at_calls - fetches, 5u * dimensions.record_count);
 
     int seen[256] = {};
-    for (std::int32_t n = 0; n < record_count; ++n) {
+    for (std::int32_t n = 0; n < dimensions.record_count; ++n) {
         std::vector<std::uint8_t> after = record_bytes(n);
         ++seen[after[OFFSET_SHADE]];
         after[OFFSET_SHADE] = 0;
@@ -124,10 +122,10 @@ TEST_F(ShadeSurface, FullGridWritesOnlyShades) {
     }
     EXPECT_GT(seen[low], 0);
     EXPECT_GT(seen[high], 0);
-    for (std::int16_t i = 0; i + 1 < grid_rows; ++i) {
+    for (std::int16_t i = 0; i + 1 < dimensions.grid_rows; ++i) {
         EXPECT_EQ(get_point(i * 222 + 221).shade, get_point(i * 222 + 220).shade) << "row " << i;
     }
-    for (std::int16_t j = 0; j + 1 < grid_columns; ++j) {
+    for (std::int16_t j = 0; j + 1 < dimensions.grid_columns; ++j) {
         EXPECT_EQ(get_point(149 * 222 + j).shade, get_point(148 * 222 + j).shade) << "column " << j;
     }
     EXPECT_EQ(get_point(149 * 222 + 221).shade, get_point(148 * 222 + 220).shade);

@@ -59,15 +59,15 @@ TEST_F(SortDrawList, OneRecordStaysAsItIs) {
 // The whole grid's worth of records, far more than the eight pages in memory, with many
 // ties and a negative zero: the triples are permuted intact and nothing else moves.
 TEST_F(SortDrawList, FullStoreThroughThePager) {
-    fill(record_count);
-    std::vector<float> keys(record_count);
+    fill(dimensions.record_count);
+    std::vector<float> keys(dimensions.record_count);
     std::uint32_t state = 12345;
-    for (std::int32_t n = 0; n < record_count; ++n) {
+    for (std::int32_t n = 0; n < dimensions.record_count; ++n) {
         state = state * 1103515245u + 12345u;
         keys[n] = static_cast<float>(static_cast<int>((state >> 16) % 61) - 30) * 0.5f;
     }
     keys[17] = -0.0f;
-    for (std::int32_t n = 0; n < record_count; ++n) {
+    for (std::int32_t n = 0; n < dimensions.record_count; ++n) {
         PointValues p;
         p.kind = static_cast<std::uint8_t>(n % 3);
         p.shade = static_cast<std::uint8_t>(n);
@@ -78,16 +78,17 @@ TEST_F(SortDrawList, FullStoreThroughThePager) {
         p.vertical = static_cast<float>(-n);
         put_point(n, p);
     }
-    std::vector<std::vector<std::uint8_t>> before(record_count);
-    for (std::int32_t n = 0; n < record_count; ++n) before[n] = record_bytes(n);
+    std::vector<std::vector<std::uint8_t>> before(dimensions.record_count);
+    for (std::int32_t n = 0; n < dimensions.record_count; ++n) before[n] = record_bytes(n);
 
     const std::uint64_t spins = spinner_advances;
-    sort_draw_list(record_count);
-    EXPECT_EQ(spinner_advances - spins, static_cast<std::uint64_t>(record_count / 2 + record_count - 1));
+    sort_draw_list(dimensions.record_count);
+    EXPECT_EQ(spinner_advances - spins, static_cast<std::uint64_t>(dimensions.record_count / 2 +
+                                                                   dimensions.record_count - 1));
 
     std::set<std::pair<int, int>> seen;
     double previous = 1e30;
-    for (std::int32_t m = 0; m < record_count; ++m) {
+    for (std::int32_t m = 0; m < dimensions.record_count; ++m) {
         std::vector<std::uint8_t> after = record_bytes(m);
         const PointValues p = get_point(m);
         EXPECT_LE(static_cast<double>(p.depth), previous) << m;
@@ -103,7 +104,7 @@ TEST_F(SortDrawList, FullStoreThroughThePager) {
         for (int k : {OFFSET_KIND, OFFSET_SHADE}) EXPECT_EQ(after[k], before[m][k]) << m;
         for (int k = OFFSET_HORIZONTAL; k < RECORD_SIZE; ++k) ASSERT_EQ(after[k], before[m][k]) << m;
     }
-    EXPECT_EQ(seen.size(), static_cast<std::size_t>(record_count));
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(dimensions.record_count));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "driver/driver.h"
 #include "relief/relief.h"
 #include "tests/relief/record_fixture.h"
 
@@ -40,8 +41,8 @@ TEST_F(HeightAt, FloorWallAndPathWall) {
     };
     for (const HeightCase& c : cases) {
         SetUp();
-        if (c.wall_row >= 0) wall_raster[c.wall_row][c.wall_column] = 'W';
-        if (c.mark_row >= 0) cell_grid[c.mark_row][c.mark_column] = 'S';
+        if (c.wall_row >= 0) run_state.wall_raster[c.wall_row][c.wall_column] = 'W';
+        if (c.mark_row >= 0) run_state.cell_grid[c.mark_row][c.mark_column] = 'S';
         EXPECT_EQ(height_at(c.x, c.y), c.expected) << c.what;
     }
 }
@@ -50,14 +51,12 @@ class SetUpView : public RecordTest {
 protected:
     double extremes[5] = {};
     double light[3] = {1.5, -1.0, 2.6};
-    void run_driver_view() {
-        set_up_view(-1.0, 148.0, -1.0, 220.0, grid_rows, grid_columns, 0.0, 30.0, &extremes[0],
-                    &extremes[1], &extremes[2], &extremes[3], &extremes[4], light);
-    }
+    // The view set-up of a run; its results go to the run's state.
+    void run_driver_view() { run_phase(Phase::view_set_up); }
 };
 
 TEST_F(SetUpView, DriverViewOfAFlatFloor) {
-    fill(record_count);
+    fill(dimensions.record_count);
     const std::uint64_t spins = spinner_advances;
     run_driver_view();
     EXPECT_EQ(spinner_advances - spins, 150u);
@@ -69,20 +68,22 @@ TEST_F(SetUpView, DriverViewOfAFlatFloor) {
     EXPECT_EQ(p.vertical, 0.5f);
     EXPECT_EQ(p.shade, 0);
 
-    EXPECT_EQ(extremes[1], -1.0);  // horizontal_min
-    EXPECT_EQ(extremes[2], 220.0);
-    EXPECT_EQ(extremes[3], -74.0);  // the floor point of grid row 149
-    EXPECT_EQ(extremes[4], 0.5);
+    const RunState& s = run_state;
+    EXPECT_EQ(s.horizontal_min, -1.0);
+    EXPECT_EQ(s.horizontal_max, 220.0);
+    EXPECT_EQ(s.vertical_min, -74.0);  // the floor point of grid row 149
+    EXPECT_EQ(s.vertical_max, 0.5);
     // The nearest floor point, grid row 149, as stored.
-    EXPECT_EQ(extremes[0], static_cast<double>(get_point(149 * 222).depth));
+    EXPECT_EQ(s.depth_max, static_cast<double>(get_point(149 * 222).depth));
 
+    const double* light = s.light_direction;
     EXPECT_NEAR(light[0], 0.4741047, 1e-7);
     EXPECT_NEAR(light[1], -0.3160698, 1e-7);
     EXPECT_NEAR(light[2], 0.8217814, 1e-7);
     EXPECT_NEAR(std::sqrt(light[0] * light[0] + light[1] * light[1] + light[2] * light[2]), 1.0, 1e-15);
 
     // Records are in grid order, and with azimuth 0 the column coordinate passes unchanged.
-    for (std::int32_t n = 0; n < record_count; n += 37) {
+    for (std::int32_t n = 0; n < dimensions.record_count; n += 37) {
         const PointValues q = get_point(n);
         EXPECT_EQ(q.row, n / 222);
         EXPECT_EQ(q.column, n % 222);
@@ -91,12 +92,13 @@ TEST_F(SetUpView, DriverViewOfAFlatFloor) {
 }
 
 TEST_F(SetUpView, BorderIsFloorWhateverTheRasterHolds) {
-    for (int r = 0; r < raster_rows; ++r) std::memset(wall_raster[r], 'W', raster_columns);
-    cell_grid[20][20] = 'S';
-    fill(record_count);
+    for (int r = 0; r < dimensions.raster_rows; ++r)
+        std::memset(run_state.wall_raster[r], 'W', dimensions.raster_columns);
+    run_state.cell_grid[20][20] = 'S';
+    fill(dimensions.record_count);
     run_driver_view();
     int kinds[3] = {0, 0, 0};
-    for (std::int32_t n = 0; n < record_count; ++n) {
+    for (std::int32_t n = 0; n < dimensions.record_count; ++n) {
         const PointValues q = get_point(n);
         const bool border = q.row == 0 || q.row == 149 || q.column == 0 || q.column == 221;
         if (border) {
@@ -113,16 +115,16 @@ TEST_F(SetUpView, BorderIsFloorWhateverTheRasterHolds) {
     EXPECT_EQ(kinds[0], 2 * 222 + 2 * 148);
     EXPECT_GT(kinds[2], 0);
     // Walls stand 20 high: the top of the first raster row, as stored.
-    EXPECT_EQ(extremes[4], static_cast<double>(get_point(1 * 222 + 1).vertical));
-    EXPECT_NEAR(extremes[4], 20.0 * std::sqrt(3.0) / 2.0, 1e-5);
+    EXPECT_EQ(run_state.vertical_max, static_cast<double>(get_point(1 * 222 + 1).vertical));
+    EXPECT_NEAR(run_state.vertical_max, 20.0 * std::sqrt(3.0) / 2.0, 1e-5);
 }
 
 TEST_F(SetUpView, LevelViewOnASmallGridWithHalfSteps) {
     // Rows x = 0, 0.5, 1.0 by repeated steps of 0.5; columns y = -0.5, 0.5, 1.5, 2.5.
-    wall_raster[0][0] = 'W';
-    wall_raster[1][2] = 'W';
-    wall_raster[0][1] = 'W';
-    cell_grid[4][0] = 'S';  // within reach of the wall points over cell (0, 0)
+    run_state.wall_raster[0][0] = 'W';
+    run_state.wall_raster[1][2] = 'W';
+    run_state.wall_raster[0][1] = 'W';
+    run_state.cell_grid[4][0] = 'S';  // within reach of the wall points over cell (0, 0)
     fill(12);
     set_up_view(0.0, 1.0, -0.5, 2.5, 3, 4, 0.0, 0.0, &extremes[0], &extremes[1], &extremes[2],
                 &extremes[3], &extremes[4], light);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "driver/driver.h"
 #include "platform/graphics.h"
+#include "program/program.h"
 #include "render/render.h"
 
 namespace {
@@ -16,10 +16,10 @@ int colour_for(std::int16_t x, std::int16_t y, std::int32_t shade) {
 class Dither : public ::testing::Test {
 protected:
     void SetUp() override {
-        invert_mode = 0;
+        run_state.invert_mode = 0;
         graphics_clear();
     }
-    void TearDown() override { invert_mode = 0; }
+    void TearDown() override { run_state.invert_mode = 0; }
 };
 
 TEST_F(Dither, Thresholds) {
@@ -55,7 +55,7 @@ TEST_F(Dither, CheckerboardAndNegativeShades) {
 }
 
 TEST_F(Dither, InvertReversesEveryColour) {
-    invert_mode = 1;
+    run_state.invert_mode = 1;
     EXPECT_EQ(colour_for(0, 0, 0), 1);
     EXPECT_EQ(colour_for(0, 0, 1), 0);
     EXPECT_EQ(colour_for(1, 0, 59), 1);

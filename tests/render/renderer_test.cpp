@@ -75,7 +75,7 @@ TEST(ScreenMapping, PictureOfTheScreensShapeFillsIt) {
 class FillQuad : public ::testing::Test {
 protected:
     void SetUp() override {
-        invert_mode = 0;
+        run_state.invert_mode = 0;
         graphics_clear();
         start = pixels_drawn;
     }
@@ -123,7 +123,7 @@ class RenderRelief : public RecordTest {
 protected:
     void SetUp() override {
         RecordTest::SetUp();
-        invert_mode = 0;
+        run_state.invert_mode = 0;
         graphics_clear();
         fill(6);
         const float hs[3] = {0.0f, 5.0f, 10.0f};
@@ -206,12 +206,12 @@ TEST_F(RenderRelief, ShadesAreStretchedOverTheFullRange) {
 
 TEST_F(RenderRelief, OneShadeRangeDrawsDark) {
     EXPECT_EQ(stretch_shade(100, 100, 100), 0);
-    invert_mode = 1;
+    run_state.invert_mode = 1;
     set_shade(0, 100);
     set_draw_list({{0, 0}});
     EXPECT_EQ(render(0, 100, 100), 130u);
     EXPECT_EQ(lit_in(199, 100, 211, 109), 130);  // dark, inverted
-    invert_mode = 0;
+    run_state.invert_mode = 0;
 }
 
 TEST_F(RenderRelief, CheckeredShadeIsNotStretched) {

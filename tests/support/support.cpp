@@ -51,17 +51,11 @@ std::string ScriptedConsole::output() {
 }
 
 WorkArrays::WorkArrays() {
-    derive_dimensions();
-    if (allocate_work_arrays(&cell_grid, cell_columns, cell_rows, &wall_raster, raster_columns,
-                             raster_rows, &path_stack, cell_count, &page_buffers, PAGE_BUFFERS,
-                             PAGE_RECORDS) == 0)
-        std::abort();
+    set_up_run_values();
+    if (!allocate_run_work_arrays()) std::abort();
 }
 
-WorkArrays::~WorkArrays() {
-    free_work_arrays(&cell_grid, cell_rows, &wall_raster, raster_rows, &path_stack, cell_count,
-                     &page_buffers, PAGE_BUFFERS);
-}
+WorkArrays::~WorkArrays() { free_run_work_arrays(); }
 
 TempDirectory::TempDirectory() {
     char name[] = "/tmp/wendril-test-XXXXXX";

@@ -1,6 +1,5 @@
-#include "driver/driver.h"
 #include "platform/console.h"
-#include "platform/cursor.h"
+#include "program/program.h"
 
 SavedCursor saved_cursor;
 std::int16_t spinner_count = 0;

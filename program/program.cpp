@@ -1,0 +1,4 @@
+#include "program/program.h"
+
+Dimensions dimensions;
+RunState run_state;
