@@ -41,9 +41,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Not "games": those belong in /usr/games, which is not on root's PATH.
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Depends: what the program links, found by dpkg-shlibdeps. SDL2 and libchafa are opened at run time,
-# only for a window or a terminal picture.
+# Depends: what the program links, found by dpkg-shlibdeps, and libpng when the program opens it
+# itself: a .png screen file is no lesser feature than a .pbm. SDL2 and libchafa, opened at run time
+# only for a window or a terminal picture, are recommended.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(WENDRIL_PNG_AT_RUN_TIME)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpng16-16 (>= 1.6.2)")
+endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0, libchafa0")
 # cpack and `make install` build only what they install, not the tests.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)

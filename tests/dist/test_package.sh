@@ -22,14 +22,15 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
 [ "$(field Architecture)" = amd64 ] || fail "Architecture: $(field Architecture)"
 [ "$(field Recommends)" = "libsdl2-2.0-0, libchafa0" ] || fail "Recommends: $(field Recommends)"
-# Depends is what the program links: the packages that hold its libraries, no more, no fewer.
+# Depends is what the program needs: the packages that hold the libraries it links, and libpng's,
+# which it may open itself; no more, no fewer.
 holder() {
   dpkg -S "*/x86_64-linux-gnu/$1" 2>/dev/null | awk -v l="/$1" \
     '{ split($0, p, ": "); if (substr(p[2], length(p[2]) - length(l) + 1) == l) { sub(/:.*/, "", p[1]); print p[1] } }' |
     head -n 1
 }
-linked="$(for library in $(objdump -p "$build/wendril" | awk '$1 == "NEEDED" { print $2 }'); do
-  holder "$library"; done | sort -u)"
+linked="$( (for library in $(objdump -p "$build/wendril" | awk '$1 == "NEEDED" { print $2 }'); do
+  holder "$library"; done; echo libpng16-16) | sort -u)"
 depends="$(field Depends)"
 named="$(echo "$depends" | tr ',' '\n' | awk '{ print $1 }' | sort -u)"
 [ -n "$linked" ] && [ "$named" = "$linked" ] ||
