@@ -49,7 +49,7 @@ struct Counts {
 };
 
 Counts counts_now() {
-    return Counts{store_counters.record_at_calls, store_counters.page_reads, store_counters.page_writes,
+    return Counts{record_fetches(), store_counters.page_reads, store_counters.page_writes,
                   store_counters.fill_pages,      pixels_drawn,               spinner_advances,
                   maze_attempts};
 }

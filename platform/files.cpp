@@ -19,6 +19,9 @@ long fault_countdown = 0;
 char owned_path[4096];
 volatile sig_atomic_t owns_file = 0;
 
+bool tracing = false;
+std::vector<FileTransfer> transfers;
+
 // Memory backend: one file at a time is all the program needs.
 std::vector<unsigned char> memory_bytes;
 constexpr int MEMORY_HANDLE = 1000000;
@@ -111,6 +114,13 @@ OpenResult open_and_lock(const char* name) {
 
 void files_use_backend(FileBackend b) { backend = b; }
 
+void files_trace_transfers(bool on) {
+    tracing = on;
+    if (on) transfers.clear();
+}
+
+const std::vector<FileTransfer>& file_transfers() { return transfers; }
+
 void files_inject_fault(FileFault fault, long nth) {
     pending_fault = nth > 0 ? fault : FileFault::none;
     fault_countdown = nth;
@@ -139,10 +149,12 @@ long file_append(int handle, const void* data, std::size_t bytes) {
 }
 
 long file_write_at(int handle, std::int64_t offset, const void* data, std::size_t bytes) {
+    if (tracing) transfers.push_back({true, offset, bytes});
     return write_all(handle, data, bytes, offset, true);
 }
 
 long file_read_at(int handle, std::int64_t offset, void* data, std::size_t bytes) {
+    if (tracing) transfers.push_back({false, offset, bytes});
     if (fault_hits(FileFault::seek_error)) {
         errno = EINVAL;
         return -1;

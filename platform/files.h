@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum class OpenFailure { none, in_use, symbolic_link, not_a_file, other };
 
@@ -36,3 +37,11 @@ void files_use_backend(FileBackend backend);
 enum class FileFault { none, short_write, write_error, read_error, seek_error };
 // The Nth transfer of the given kind from now (writes and appends count together) fails.
 void files_inject_fault(FileFault fault, long nth);
+// While tracing, every positioned write and read is recorded in order, as it is asked for.
+struct FileTransfer {
+    bool write;
+    std::int64_t offset;
+    std::size_t bytes;
+};
+void files_trace_transfers(bool on);
+const std::vector<FileTransfer>& file_transfers();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -12,6 +13,7 @@ std::int32_t page_first_record[PAGE_BUFFERS];
 std::int32_t page_last_use[PAGE_BUFFERS];
 std::int16_t pages_in_memory = 0;
 std::int32_t access_clock = 0;
+std::int8_t* buffer_of_page = nullptr;
 StoreCounters store_counters;
 
 namespace {
@@ -47,36 +49,49 @@ void read_page(int buffer) {
     }
 }
 
-// The buffer used by the last record_at. No two buffers hold the same page, so when this one
-// holds the record it is the buffer the scan would stop at, with the same stamp and address.
-int recent_buffer = 0;
+std::vector<std::int8_t> page_table;
 
-// The scan in buffer order; on a miss, the victim is the lowest-numbered buffer of least stamp.
-[[gnu::noinline]] std::uint8_t* scan_for_record(std::int32_t n) {
-    for (int i = 0; i < pages_in_memory; ++i) {
-        const std::int32_t first = page_first_record[i];
-        if (first <= n && n < first + PAGE_RECORDS) {
-            page_last_use[i] = access_clock;
-            recent_buffer = i;
-            return page_buffers[i] + (n - first) * RECORD_SIZE;
+}  // namespace
+
+int recent_buffer = 0;
+std::int32_t recent_first_record = 0;
+std::uint8_t* recent_records = nullptr;
+
+namespace {
+void make_recent(int buffer) {
+    recent_buffer = buffer;
+    recent_first_record = page_first_record[buffer];
+    recent_records = page_buffers[buffer];
+}
+}  // namespace
+
+std::uint8_t* record_at_elsewhere(std::int32_t n) {
+    // The call before this one was the recent buffer's last use.
+    page_last_use[recent_buffer] = access_clock - 1;
+    const std::int32_t page = n / PAGE_RECORDS;
+    int buffer = buffer_of_page[page];
+    if (buffer < 0) {
+        // A miss: the victim is the lowest-numbered buffer of least stamp.
+        buffer = 0;
+        std::int32_t victim_stamp = page_last_use[0];
+        for (int i = 1; i < pages_in_memory; ++i) {
+            if (page_last_use[i] < victim_stamp) {
+                buffer = i;
+                victim_stamp = page_last_use[i];
+            }
         }
+        write_page(buffer);
+        buffer_of_page[page_first_record[buffer] / PAGE_RECORDS] = -1;
+        page_first_record[buffer] = page * PAGE_RECORDS;
+        buffer_of_page[page] = static_cast<std::int8_t>(buffer);
+        read_page(buffer);
     }
-    int victim = 0;
-    std::int32_t victim_stamp = page_last_use[0];
-    for (int i = 1; i < pages_in_memory; ++i) {
-        if (page_last_use[i] < victim_stamp) {
-            victim = i;
-            victim_stamp = page_last_use[i];
-        }
-    }
-    write_page(victim);
-    page_first_record[victim] = (n / PAGE_RECORDS) * PAGE_RECORDS;
-    read_page(victim);
-    page_last_use[victim] = access_clock;
-    recent_buffer = victim;
-    return page_buffers[victim] + (n - page_first_record[victim]) * RECORD_SIZE;
+    page_last_use[buffer] = access_clock;
+    make_recent(buffer);
+    return recent_records + std::size_t(n - recent_first_record) * RECORD_SIZE;
 }
 
+namespace {
 void describe_open_failure(const OpenResult& r) {
     switch (r.failure) {
         case OpenFailure::in_use:
@@ -113,7 +128,8 @@ FillResult fill_scratch_file(std::int32_t record_count) {
     scratch_handle = opened.handle;
     pages_in_memory = 0;
     access_clock = 0;
-    recent_buffer = 0;
+    page_table.assign(static_cast<std::size_t>(record_count / PAGE_RECORDS + 1), -1);
+    buffer_of_page = page_table.data();
     std::int32_t s = 0;
     bool failed = false;
     while (s < record_count && !failed) {
@@ -122,6 +138,7 @@ FillResult fill_scratch_file(std::int32_t record_count) {
             std::memset(page_buffers[pages_in_memory], 0, PAGE_BYTES);
             page_first_record[pages_in_memory] = s;
             page_last_use[pages_in_memory] = access_clock;
+            buffer_of_page[s / PAGE_RECORDS] = static_cast<std::int8_t>(pages_in_memory);
             ++pages_in_memory;
         }
         // Buffer 0 holds zeroed records throughout the fill.
@@ -134,20 +151,9 @@ FillResult fill_scratch_file(std::int32_t record_count) {
         std::snprintf(failure_reason, sizeof failure_reason, "not enough disk space.");
         return FillResult::no_disk_space;
     }
+    // The last buffer the fill stamped is the one its last step used.
+    if (pages_in_memory > 0) make_recent(pages_in_memory - 1);
     return FillResult::success;
-}
-
-std::uint8_t* record_at(std::int32_t n) {
-    ++access_clock;
-    ++store_counters.record_at_calls;
-    const int r = recent_buffer;
-    // Neither n nor a first record is ever negative, so this is first <= n < first + PAGE_RECORDS.
-    const auto entry = static_cast<std::uint32_t>(n - page_first_record[r]);
-    if (entry < PAGE_RECORDS) {
-        page_last_use[r] = access_clock;
-        return page_buffers[r] + std::size_t{entry} * RECORD_SIZE;
-    }
-    return scan_for_record(n);
 }
 
 void close_scratch_file() {

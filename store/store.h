@@ -79,22 +79,42 @@ extern std::int32_t page_first_record[PAGE_BUFFERS];
 extern std::int32_t page_last_use[PAGE_BUFFERS];
 extern std::int16_t pages_in_memory;
 extern std::int32_t access_clock;
+// For every page of the file, the buffer that holds it, or -1: no two buffers hold the same page,
+// so this finds the buffer that the scan in buffer order would stop at.
+extern std::int8_t* buffer_of_page;
 
-// Counters for tests and benchmarks.
+// Counters for tests and benchmarks, since the last fill.
 struct StoreCounters {
-    std::uint64_t record_at_calls;
     std::uint64_t page_reads;
     std::uint64_t page_writes;  // replacements, not the fill
     std::uint64_t fill_pages;
 };
 extern StoreCounters store_counters;
+// Every record_at advances the clock by one, and nothing else does after the fill.
+inline std::uint64_t record_fetches() {
+    return static_cast<std::uint64_t>(access_clock - pages_in_memory);
+}
 
 enum class FillResult { success, no_disk_space, cannot_create };
 
 // Creates the scratch file and writes every page with zeroed records.
 FillResult fill_scratch_file(std::int32_t record_count);
+// The buffer that the last record_at used, with its first record and its address. Its stamp is
+// brought up to date when a call uses another buffer: only a miss compares stamps.
+extern int recent_buffer;
+extern std::int32_t recent_first_record;
+extern std::uint8_t* recent_records;
+// record_at for a record outside the recent buffer.
+std::uint8_t* record_at_elsewhere(std::int32_t n);
 // The address of record N inside a page buffer, valid for at least the seven following calls.
-std::uint8_t* record_at(std::int32_t n);
+// Inline: it runs two and a half million times in a run, mostly in the buffer of the call before.
+inline std::uint8_t* record_at(std::int32_t n) {
+    ++access_clock;
+    // Neither n nor a first record is ever negative, so this is first <= n < first + PAGE_RECORDS.
+    const auto entry = static_cast<std::uint32_t>(n - recent_first_record);
+    if (entry < PAGE_RECORDS) return recent_records + std::size_t{entry} * RECORD_SIZE;
+    return record_at_elsewhere(n);
+}
 // Closes the scratch file and deletes it, if this run created it.
 void close_scratch_file();
 

@@ -4,7 +4,11 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "driver/driver.h"
 #include "maze/maze.h"
@@ -22,7 +26,7 @@ struct Tally {
 };
 
 Tally tally_now() {
-    return Tally{store_counters.record_at_calls, store_counters.page_reads, store_counters.page_writes,
+    return Tally{record_fetches(), store_counters.page_reads, store_counters.page_writes,
                  pixels_drawn, spinner_advances};
 }
 
@@ -154,14 +158,56 @@ TEST(HelloCounts, TheWholeRunAddsNothingToThePhases) {
         EXPECT_EQ(store_counters.fill_pages, 19u);
         EXPECT_EQ(spinner_advances - spins, 50421u);
         EXPECT_EQ(pixels_drawn - pixels, c.pixels);
-        ASSERT_GT(store_counters.record_at_calls, c.record_at_beyond_sort);
-        expect_rounded_millions(store_counters.record_at_calls - c.record_at_beyond_sort, 1.91, "depth sort");
+        ASSERT_GT(record_fetches(), c.record_at_beyond_sort);
+        expect_rounded_millions(record_fetches() - c.record_at_beyond_sort, 1.91, "depth sort");
         EXPECT_EQ(store_counters.page_reads, store_counters.page_writes);
         if (!c.solution) {
-            expect_rounded_millions(store_counters.record_at_calls, 2.43, "whole run");
+            expect_rounded_millions(record_fetches(), 2.43, "whole run");
             EXPECT_EQ(store_counters.page_writes, 467u);
         }
         EXPECT_TRUE(file_exists("screen.pbm"));
         EXPECT_FALSE(file_exists(SCRATCH_FILE_NAME));
+    }
+}
+
+// The pages of a whole run go out and come back at the very offsets, in the very order, of the
+// recorded reference run: the same fetches in the same order replace the same pages.
+TEST(HelloCounts, TheScratchFileIsPagedAsInTheRecordedRun) {
+    std::ifstream recorded(WENDRIL_SOURCE_DIR "/tests/e2e/hello_page_transfers.txt");
+    ASSERT_TRUE(recorded.is_open());
+    std::vector<std::pair<std::int64_t, std::int64_t>> expected;
+    for (std::string line; std::getline(recorded, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::int64_t out = -1, in = -1;
+        fields >> out >> in;
+        ASSERT_FALSE(fields.fail()) << line;
+        expected.emplace_back(out, in);
+    }
+    ASSERT_EQ(expected.size(), 486u);
+
+    TempDirectory dir;
+    HeadlessSettings headless;
+    files_use_backend(FileBackend::disk);
+    ScriptedConsole console("hello\nS\n");
+    char name[] = "wendril";
+    char* argv[] = {name, nullptr};
+    files_trace_transfers(true);
+    const int status = run_wendril(1, argv);
+    files_trace_transfers(false);
+    ASSERT_EQ(status, 0) << console.output();
+
+    const std::vector<FileTransfer>& got = file_transfers();
+    ASSERT_EQ(got.size(), 2 * expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        SCOPED_TRACE("replacement " + std::to_string(k));
+        const FileTransfer& out = got[2 * k];
+        const FileTransfer& in = got[2 * k + 1];
+        EXPECT_TRUE(out.write);
+        EXPECT_FALSE(in.write);
+        EXPECT_EQ(out.bytes, std::size_t{PAGE_BYTES});
+        EXPECT_EQ(in.bytes, std::size_t{PAGE_BYTES});
+        ASSERT_EQ(out.offset, expected[k].first);
+        ASSERT_EQ(in.offset, expected[k].second);
     }
 }

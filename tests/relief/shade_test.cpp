@@ -101,10 +101,10 @@ TEST_F(ShadeSurface, FullGridWritesOnlyShades) {
     std::vector<std::vector<std::uint8_t>> before(dimensions.record_count);
     for (std::int32_t n = 0; n < dimensions.record_count; ++n) before[n] = record_bytes(n);
 
-    const std::uint64_t fetches = store_counters.record_at_calls;
+    const std::uint64_t fetches = record_fetches();
     shade_surface(dimensions.grid_rows, dimensions.grid_columns, run_state.light_direction,
                   dimensions.record_count, &low, &high);
-    EXPECT_EQ(store_counters.record_at_calls - fetches, 5u * dimensions.record_count);
+    EXPECT_EQ(record_fetches() - fetches, 5u * dimensions.record_count);
 
     int seen[256] = {};
     for (std::int32_t n = 0; n < dimensions.record_count; ++n) {
