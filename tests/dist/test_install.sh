@@ -2,16 +2,9 @@
 # make install into a temporary DESTDIR: the files and modes, the man page, the desktop entry, the
 # installed program's picture, and make uninstall leaving nothing.
 #   test_install.sh BUILD SOURCE VERSION
-set -uo pipefail
 build="$1" source="$2" version="$3"
-# The maze of seed "hello" as the .pbm screen (the reference of tests/e2e/test_pictures.cpp).
-hello_digest=78cf43faa1ff34e175262d4f9b143819eb2949d3a286e8d7d06f80d52b3d05e1
+source "$(dirname "$0")/common.sh"
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/wendril-install-test-XXXXXX")"
-trap 'rm -rf "$work"' EXIT
 dest="$work/dest"
 prefix=/usr/local
 DESTDIR="$dest" cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
@@ -50,13 +43,7 @@ for size in 48 128 256; do
 done
 
 # Run from a directory of the user's, as after a real install.
-mkdir "$work/run"
-(cd "$work/run" && printf 'hello\nx' |
-  WENDRIL_DISPLAY=none WENDRIL_SCREEN=h.pbm "$dest$prefix/bin/wendril" >/dev/null 2>&1) ||
-  fail "the installed program failed"
-digest="$(sha256sum "$work/run/h.pbm" 2>/dev/null | cut -d ' ' -f 1)"
-[ "$digest" = "$hello_digest" ] || fail "the installed program drew $digest for hello"
-[ ! -e "$work/run/WENDRIL.MEM" ] || fail "the installed program left WENDRIL.MEM"
+draws_hello installed "$dest$prefix/bin/wendril"
 
 # Something of the user's beside the program's files must survive the uninstall.
 touch "$dest$prefix/share/applications/other.desktop"
@@ -66,5 +53,4 @@ left="$(cd "$dest$prefix" && find . ! -type d -printf '%P\n')"
 [ "$left" = "share/applications/other.desktop" ] || fail "after uninstall: ${left:-nothing}"
 [ ! -e "$dest$prefix/share/doc/wendril" ] || fail "uninstall left share/doc/wendril"
 
-[ "$failures" -eq 0 ] && echo "install, man page, desktop entry, program and uninstall: as expected"
-exit $((failures > 0))
+finish "install, man page, desktop entry, program and uninstall"

@@ -2,16 +2,9 @@
 # The Debian package: its control fields and contents, lintian without errors, and the packaged
 # program's picture; the README names the package of this version.
 #   test_package.sh BUILD SOURCE VERSION
-set -uo pipefail
 build="$1" source="$2" version="$3"
-# The maze of seed "hello" as the .pbm screen (the reference of tests/e2e/test_pictures.cpp).
-hello_digest=78cf43faa1ff34e175262d4f9b143819eb2949d3a286e8d7d06f80d52b3d05e1
+source "$(dirname "$0")/common.sh"
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/wendril-package-test-XXXXXX")"
-trap 'rm -rf "$work"' EXIT
 (cd "$build" && cpack -G DEB -B "$work" >"$work/cpack.log" 2>&1) ||
   { cat "$work/cpack.log"; fail "cpack"; exit 1; }
 deb="$work/wendril_${version}_amd64.deb"
@@ -54,14 +47,8 @@ lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 ||
 grep '^[EW]:' "$work/lintian.log" | sed 's/^/lintian: /'
 
 dpkg-deb -x "$deb" "$work/root"
-mkdir "$work/run"
-(cd "$work/run" && printf 'hello\nx' |
-  WENDRIL_DISPLAY=none WENDRIL_SCREEN=h.pbm "$work/root/usr/bin/wendril" >/dev/null 2>&1) ||
-  fail "the packaged program failed"
-digest="$(sha256sum "$work/run/h.pbm" 2>/dev/null | cut -d ' ' -f 1)"
-[ "$digest" = "$hello_digest" ] || fail "the packaged program drew $digest for hello"
+draws_hello packaged "$work/root/usr/bin/wendril"
 
 grep -q "wendril_${version}_amd64.deb" "$source/README.md" || fail "README.md does not name wendril_${version}_amd64.deb"
 
-[ "$failures" -eq 0 ] && echo "package $(basename "$deb"): as expected (Depends: $depends)"
-exit $((failures > 0))
+finish "package $(basename "$deb") (Depends: $depends)"
