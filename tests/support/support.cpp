@@ -1,6 +1,7 @@
 #include "tests/support/support.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -131,6 +132,25 @@ void exec_wendril_in_child(const RunOptions& options) {
     _exit(127);
 }
 
+namespace {
+
+// A program may end before it has read all its input; that must not end the test process.
+ssize_t write_input(int fd, const char* data, std::size_t size) {
+    sigset_t pipe_signal, previous;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
+    ssize_t written = write(fd, data, size);
+    if (written < 0 && errno == EPIPE) {
+        timespec no_wait{0, 0};
+        sigtimedwait(&pipe_signal, nullptr, &no_wait);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return written;
+}
+
+}  // namespace
+
 ProgramResult run_program(const RunOptions& options) {
     // Made before the fork, so that every child runs the one copy and the test process removes it.
     binary_for(options);
@@ -169,7 +189,7 @@ ProgramResult run_program(const RunOptions& options) {
         for (int k = 0; k < n; ++k) {
             if (fds[k].revents == 0) continue;
             if (fds[k].fd == in_fd) {
-                ssize_t w = write(in_fd, options.input.data() + written, options.input.size() - written);
+                ssize_t w = write_input(in_fd, options.input.data() + written, options.input.size() - written);
                 if (w > 0) written += static_cast<std::size_t>(w);
                 if (w < 0 || written == options.input.size()) {
                     close(in_fd);
