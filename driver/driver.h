@@ -7,6 +7,10 @@
 
 // Runs WENDRIL with the command line; the result is the exit status.
 int run_wendril(int argc, char** argv);
+// Memory ran out in the middle of anything (operator new's handler): the terminal back, the
+// files removed, the out-of-memory message and status 1, with nothing thrown through code
+// that cannot take it.
+[[noreturn]] void end_run_out_of_memory();
 
 Dimensions derive_dimensions();
 // The values every run starts from: the pixel shape and the dimensions.

@@ -1,9 +1,12 @@
+#include <new>
+
 #include "driver/driver.h"
 #include "platform/graphics.h"
 #include "platform/signals.h"
 
 int main(int argc, char** argv) {
     signals_install();
+    std::set_new_handler(end_run_out_of_memory);
     if (!graphics_configure()) return 1;
     return run_wendril(argc, argv);
 }

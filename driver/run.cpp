@@ -1,10 +1,12 @@
 #include <cmath>
+#include <cstdlib>
 #include <strings.h>
 
 #include "driver/driver.h"
 #include "platform/console.h"
 #include "platform/cursor.h"
 #include "platform/graphics.h"
+#include "platform/signals.h"
 #include "store/store.h"
 
 namespace {
@@ -108,6 +110,12 @@ Dimensions derive_dimensions() {
 void set_up_run_values() {
     run_state.pixel_aspect = PIXEL_ASPECT;
     dimensions = derive_dimensions();
+}
+
+void end_run_out_of_memory() {
+    signals_clean_up();
+    fatal("out of memory.");
+    std::_Exit(1);
 }
 
 int run_wendril(int argc, char** argv) {

@@ -29,8 +29,9 @@ void terminal_show(const std::uint8_t* framebuffer);
 int terminal_wait_key();
 void terminal_close();
 
-// Screen file: .pbm exact, .png 640 x 480. Returns false with a reason on failure.
-bool screen_file_write(const std::string& path, const std::uint8_t* framebuffer, std::string* reason);
+// Screen file: .pbm exact, .png 640 x 480. A reason with every failure but out_of_memory.
+enum class ScreenFileResult { written, failed, out_of_memory };
+ScreenFileResult screen_file_write(const std::string& path, const std::uint8_t* framebuffer, std::string* reason);
 
 // Shows the framebuffer on the open display and saves the screen file when the graphics
 // mode is set, then reads one key: from the window when it is open, else from the console.

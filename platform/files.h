@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-enum class OpenFailure { none, in_use, symbolic_link, not_a_file, other };
+enum class OpenFailure { none, in_use, symbolic_link, not_a_file, many_names, other };
 
 struct OpenResult {
     int handle;           // -1 on failure
@@ -15,7 +15,9 @@ struct OpenResult {
 
 // Creates NAME, or truncates it if it exists, for reading and writing. Never follows a
 // symbolic link; takes an exclusive lock before truncating, so a second run in the same
-// directory fails with in_use and leaves the file alone.
+// directory fails with in_use and leaves the file alone, and starts over when the name no
+// longer leads to the file it locked. A file with another name besides (a hard link) is left
+// alone. The handle is never one of the standard descriptors.
 OpenResult file_open_scratch(const char* name);
 // Each returns the bytes transferred (a short count for a full disk), or -1 with errno set.
 long file_append(int handle, const void* data, std::size_t bytes);
@@ -25,9 +27,22 @@ void file_close(int handle);
 // Drops the contents of an open file. Deleting an emptied file is far cheaper than deleting
 // one whose pages are still in the page cache.
 void file_empty(int handle);
-// Deletes NAME if this run created or opened it with file_open_scratch.
+// Deletes NAME if it still leads to the file this run opened with file_open_scratch. Called
+// before the handle is closed, so that the lock covers the deletion.
 void file_delete_scratch(const char* name);
-// Async-signal-safe: removes the scratch file of this run, if any.
+
+// Writes BYTES to a new file and renames it over TARGET, so TARGET is either the old file or
+// the whole new one. The new file is made beside TARGET without a name while it is written
+// where the file system allows, else under a fresh name of its own, never through a link; a
+// symbolic link at TARGET is replaced, not followed. 0, or the errno of the failure, which
+// leaves TARGET untouched and nothing beside it.
+struct ReplaceResult {
+    int error;
+    bool making_the_new_file;  // the failure was in making the new file beside TARGET
+};
+ReplaceResult file_replace(const char* target, const void* bytes, std::size_t count);
+
+// Async-signal-safe: removes the scratch file and the screen temporary of this run, if any.
 void file_emergency_cleanup();
 
 // Test and benchmark hooks.

@@ -8,6 +8,7 @@
 
 #include "platform/console.h"
 #include "platform/display.h"
+#include "platform/memory.h"
 
 namespace {
 std::uint8_t framebuffer[SCREEN_WIDTH * SCREEN_HEIGHT];
@@ -179,7 +180,9 @@ int display_wait_key() {
     if (!mode_set) return console_key();
     if (!settings.screen_file.empty()) {
         std::string reason;
-        if (!screen_file_write(settings.screen_file, framebuffer, &reason)) screen_failure = reason;
+        ScreenFileResult saved = screen_file_write(settings.screen_file, framebuffer, &reason);
+        if (saved == ScreenFileResult::out_of_memory) memory_exhausted();
+        if (saved != ScreenFileResult::written) screen_failure = reason.empty() ? "out of memory" : reason;
     }
     switch (open_kind) {
         case DisplayKind::window:

@@ -1,6 +1,7 @@
 #include "platform/memory.h"
 
 #include <cstdlib>
+#include <new>
 
 namespace {
 long fail_countdown = 0;
@@ -28,3 +29,8 @@ void memory_trace(bool on) {
 }
 
 const std::vector<MemoryEvent>& memory_events() { return events; }
+
+void memory_exhausted() {
+    std::new_handler handler = std::get_new_handler();
+    if (handler != nullptr) handler();
+}

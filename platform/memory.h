@@ -5,6 +5,9 @@
 
 void* memory_obtain(std::size_t bytes);  // nullptr when the block cannot be had
 void memory_release(void* block);
+// Memory ran out where the caller cannot go on without it: what operator new does then (the
+// program ends the run with its out-of-memory message). Returns when nothing is set for it.
+void memory_exhausted();
 
 // Test hooks. The Nth request from now fails (1 = the next one); 0 turns failures off.
 void memory_fail_request(long nth);

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <png.h>
@@ -9,13 +10,35 @@
 #include <unistd.h>
 
 #include "platform/display.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
 
 namespace {
 constexpr int PNG_HEIGHT = 480;
 
-bool write_pbm(std::FILE* f, const std::uint8_t* fb) {
-    if (std::fprintf(f, "P4\n%d %d\n", SCREEN_WIDTH, SCREEN_HEIGHT) < 0) return false;
+// The encoded picture, whole before any file is touched. A 1-bit 640 x 480 PNG is at most a
+// little over its 38,880 bytes of rows, even when nothing compresses.
+struct Encoded {
+    unsigned char bytes[64 * 1024];
+    std::size_t size = 0;
+    bool overflow = false;
+    bool out_of_memory = false;
+};
+Encoded encoded;
+
+void append(const void* data, std::size_t n) {
+    if (encoded.size + n > sizeof encoded.bytes) {
+        encoded.overflow = true;
+        return;
+    }
+    std::memcpy(encoded.bytes + encoded.size, data, n);
+    encoded.size += n;
+}
+
+void encode_pbm(const std::uint8_t* fb) {
+    char header[32];
+    int n = std::snprintf(header, sizeof header, "P4\n%d %d\n", SCREEN_WIDTH, SCREEN_HEIGHT);
+    append(header, static_cast<std::size_t>(n));
     unsigned char row[SCREEN_WIDTH / 8];
     for (int y = 0; y < SCREEN_HEIGHT; ++y) {
         for (int b = 0; b < SCREEN_WIDTH / 8; ++b) {
@@ -24,19 +47,19 @@ bool write_pbm(std::FILE* f, const std::uint8_t* fb) {
             for (int k = 0; k < 8; ++k) bits = static_cast<unsigned char>((bits << 1) | (fb[y * SCREEN_WIDTH + b * 8 + k] == 0 ? 1 : 0));
             row[b] = bits;
         }
-        if (std::fwrite(row, 1, sizeof row, f) != sizeof row) return false;
+        append(row, sizeof row);
     }
-    return true;
 }
 
 // libpng is opened only when a .png is written: linked, it and zlib cost every run start-up time.
 struct Png {
     void* library = nullptr;
-    decltype(&png_create_write_struct) create_write_struct = nullptr;
+    decltype(&png_create_write_struct_2) create_write_struct = nullptr;
     decltype(&png_create_info_struct) create_info_struct = nullptr;
     decltype(&png_destroy_write_struct) destroy_write_struct = nullptr;
     decltype(&png_set_longjmp_fn) set_longjmp_fn = nullptr;
-    decltype(&png_init_io) init_io = nullptr;
+    decltype(&png_set_write_fn) set_write_fn = nullptr;
+    decltype(&png_longjmp) longjmp_to = nullptr;
     decltype(&png_set_IHDR) set_ihdr = nullptr;
     decltype(&png_write_info) write_info = nullptr;
     decltype(&png_write_row) write_row = nullptr;
@@ -67,11 +90,12 @@ bool load_png(std::string* reason) {
     }
     Png p;
     p.library = library;
-    bool ok = find(library, &p.create_write_struct, "png_create_write_struct", reason) &&
+    bool ok = find(library, &p.create_write_struct, "png_create_write_struct_2", reason) &&
               find(library, &p.create_info_struct, "png_create_info_struct", reason) &&
               find(library, &p.destroy_write_struct, "png_destroy_write_struct", reason) &&
               find(library, &p.set_longjmp_fn, "png_set_longjmp_fn", reason) &&
-              find(library, &p.init_io, "png_init_io", reason) &&
+              find(library, &p.set_write_fn, "png_set_write_fn", reason) &&
+              find(library, &p.longjmp_to, "png_longjmp", reason) &&
               find(library, &p.set_ihdr, "png_set_IHDR", reason) &&
               find(library, &p.write_info, "png_write_info", reason) &&
               find(library, &p.write_row, "png_write_row", reason) &&
@@ -84,16 +108,36 @@ bool load_png(std::string* reason) {
     return true;
 }
 
-bool write_png(std::FILE* f, const std::uint8_t* fb, std::string* reason) {
+// Its messages would only repeat, on standard error, what the reason says.
+[[noreturn]] void png_failed(png_structp png, png_const_charp) {
+    lib.longjmp_to(png, 1);
+    std::abort();  // png_longjmp does not return
+}
+void png_warned(png_structp, png_const_charp) {}
+
+void png_append(png_structp png, png_bytep data, png_size_t n) {
+    append(data, n);
+    if (encoded.overflow) png_failed(png, "the picture does not fit its buffer");
+}
+
+void png_no_flush(png_structp) {}
+
+// libpng's and zlib's blocks, so that a failure to get one is told apart from other faults.
+png_voidp png_obtain(png_structp, png_alloc_size_t bytes) {
+    void* block = std::malloc(bytes);
+    if (block == nullptr) encoded.out_of_memory = true;
+    return block;
+}
+
+void png_give_back(png_structp, png_voidp block) { std::free(block); }
+
+bool encode_png(const std::uint8_t* fb, std::string* reason) {
     if (!load_png(reason)) return false;
-    png_structp png = lib.create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (png == nullptr) {
-        *reason = "libpng could not start";
-        return false;
-    }
-    png_infop info = lib.create_info_struct(png);
+    png_structp png = lib.create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_failed, png_warned, nullptr,
+                                                png_obtain, png_give_back);
+    png_infop info = png == nullptr ? nullptr : lib.create_info_struct(png);
     if (info == nullptr) {
-        lib.destroy_write_struct(&png, nullptr);
+        if (png != nullptr) lib.destroy_write_struct(&png, nullptr);
         *reason = "libpng could not start";
         return false;
     }
@@ -110,7 +154,7 @@ bool write_png(std::FILE* f, const std::uint8_t* fb, std::string* reason) {
         *reason = "libpng failed to write the image";
         return false;
     }
-    lib.init_io(png, f);
+    lib.set_write_fn(png, nullptr, png_append, png_no_flush);
     lib.set_ihdr(png, info, SCREEN_WIDTH, PNG_HEIGHT, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     lib.write_info(png, info);
@@ -130,30 +174,22 @@ bool write_png(std::FILE* f, const std::uint8_t* fb, std::string* reason) {
 }
 }  // namespace
 
-bool screen_file_write(const std::string& path, const std::uint8_t* fb, std::string* reason) {
-    // Written beside the target and renamed over it, so a failed write never leaves half a file.
-    std::string temporary = path + ".part";
-    std::FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (f == nullptr) {
-        *reason = std::strerror(errno);
-        return false;
-    }
+ScreenFileResult screen_file_write(const std::string& path, const std::uint8_t* fb, std::string* reason) {
+    encoded.size = 0;
+    encoded.overflow = false;
+    encoded.out_of_memory = false;
     bool png = path.size() >= 4 && path.compare(path.size() - 4, 4, ".png") == 0;
-    errno = 0;
-    bool ok = png ? write_png(f, fb, reason) : write_pbm(f, fb);
-    if (!ok && !png) *reason = std::strerror(errno != 0 ? errno : EIO);
-    if (std::fflush(f) != 0 && ok) {
-        ok = false;
-        *reason = std::strerror(errno);
+    if (png ? !encode_png(fb, reason) : (encode_pbm(fb), encoded.overflow)) {
+        if (encoded.out_of_memory) return ScreenFileResult::out_of_memory;
+        if (!png) *reason = "the picture does not fit its buffer";
+        return ScreenFileResult::failed;
     }
-    if (std::fclose(f) != 0 && ok) {
-        ok = false;
-        *reason = std::strerror(errno);
+    ReplaceResult replaced = file_replace(path.c_str(), encoded.bytes, encoded.size);
+    if (replaced.error == 0) return ScreenFileResult::written;
+    *reason = std::strerror(replaced.error);
+    if (replaced.making_the_new_file && replaced.error == EACCES && access(path.c_str(), W_OK) == 0) {
+        // Rewritten in place, a failure halfway would destroy the old picture.
+        *reason += " (its directory cannot take the new file that replaces it; the file itself is never rewritten in place)";
     }
-    if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
-        ok = false;
-        *reason = std::strerror(errno);
-    }
-    if (!ok) unlink(temporary.c_str());
-    return ok;
+    return ScreenFileResult::failed;
 }

@@ -1,7 +1,7 @@
 #include "platform/signals.h"
 
+#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -9,19 +9,71 @@
 #include "platform/terminal_state.h"
 
 namespace {
-void put_everything_back() {
-    terminal_state_give_back(true);
-    file_emergency_cleanup();
+// The signals whose default action ends the process. The stop signals are job control's.
+constexpr int ENDING_SIGNALS[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGPIPE, SIGALRM, SIGTERM,
+                                  SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU};
+// Crashes, in the program or in a library it runs: the files go before the process does.
+constexpr int CRASH_SIGNALS[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+
+// The first thread into the handler cleans up and ends the process; any other one waits for it.
+std::atomic<int> ending_started{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// What a crash signal did before us (a sanitizer's report, say), put back before it happens again.
+struct sigaction crash_before[NSIG];
+
+// A crash may come from a stack that has no room left.
+alignas(16) char crash_stack[64 * 1024];
+
+bool is_crash(int signal_number) {
+    for (int s : CRASH_SIGNALS)
+        if (s == signal_number) return true;
+    return false;
 }
 
-void on_signal(int signal_number) {
-    put_everything_back();
+// A fault the processor raises again when the handler returns.
+bool recurs_on_return(int signal_number, const siginfo_t* info) {
+    bool fault = signal_number == SIGSEGV || signal_number == SIGBUS || signal_number == SIGFPE || signal_number == SIGILL;
+    return fault && info != nullptr && info->si_code > 0;
+}
+
+void on_ending(int signal_number, siginfo_t* info, void*) {
+    int expected = 0;
+    if (!ending_started.compare_exchange_strong(expected, 1)) {
+        for (;;) pause();  // every signal is blocked here: only the other thread's ending comes
+    }
+    signals_clean_up();
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, is_crash(signal_number) ? &crash_before[signal_number] : &action, nullptr);
+    if (recurs_on_return(signal_number, info)) return;
+    // Blocked while the handler runs: it arrives the moment it is let through.
+    raise(signal_number);
+    sigset_t just_this;
+    sigemptyset(&just_this);
+    sigaddset(&just_this, signal_number);
+    sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
     _exit(128 + signal_number);
 }
 
 // A library may end the process itself: Xlib exits when the desktop goes away. After a
 // normal run there is nothing left to put back.
-void on_exit() { put_everything_back(); }
+void on_exit() { signals_clean_up(); }
+
+void install_ending(int signal_number, struct sigaction* before) {
+    struct sigaction previous {};
+    sigaction(signal_number, nullptr, &previous);
+    // nohup, `trap '' INT`: the parent's wish holds.
+    if (previous.sa_handler == SIG_IGN) return;
+    if (before != nullptr) *before = previous;
+    struct sigaction action {};
+    action.sa_sigaction = on_ending;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    // Nothing interrupts the clean-up, and no stop signal can cut it short.
+    sigfillset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+}
 
 constexpr int STOP_SIGNALS[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
@@ -70,20 +122,36 @@ void install_job_control() {
 }
 }  // namespace
 
+void signals_clean_up() {
+    // Also from outside a handler (at exit, out of memory): nothing may stop it halfway.
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);
+    terminal_state_give_back(true);
+    file_emergency_cleanup();
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+void signals_hold_endings(sigset_t* before) {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int s : ENDING_SIGNALS) sigaddset(&ending, s);
+    sigprocmask(SIG_BLOCK, &ending, before);
+}
+
+void signals_release_endings(const sigset_t* before) { sigprocmask(SIG_SETMASK, before, nullptr); }
+
 void signals_install() {
-    std::signal(SIGXFSZ, SIG_IGN);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, nullptr);
     std::atexit(on_exit);
-    struct sigaction action {};
-    action.sa_handler = on_signal;
-    // One clean-up at a time: a second signal waits until the first has ended the process;
-    // a stop cannot cut it short.
-    sigemptyset(&action.sa_mask);
-    sigaddset(&action.sa_mask, SIGINT);
-    sigaddset(&action.sa_mask, SIGTERM);
-    sigaddset(&action.sa_mask, SIGHUP);
-    for (int s : STOP_SIGNALS) sigaddset(&action.sa_mask, s);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
+    stack_t alternate{};
+    alternate.ss_sp = crash_stack;
+    alternate.ss_size = sizeof crash_stack;
+    sigaltstack(&alternate, nullptr);
+    for (int s : ENDING_SIGNALS) install_ending(s, nullptr);
+    for (int s : CRASH_SIGNALS) install_ending(s, &crash_before[s]);
     install_job_control();
 }

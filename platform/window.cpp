@@ -223,7 +223,7 @@ bool window_open(std::string* reason) {
         return false;
     }
     if (!load_sdl(reason)) return false;
-    // The program's own handler puts the terminal back on SIGINT and SIGTERM.
+    // The program's own handlers clean up on every ending signal.
     sdl.set_hint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The desktop's own framebuffer: a GPU renderer behind the surface would recreate the
     // window and start its threads, for two colours that need none of it.

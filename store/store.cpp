@@ -102,6 +102,10 @@ void describe_open_failure(const OpenResult& r) {
             std::snprintf(failure_reason, sizeof failure_reason,
                           "WENDRIL.MEM is a symbolic link; it was left alone.");
             break;
+        case OpenFailure::many_names:
+            std::snprintf(failure_reason, sizeof failure_reason,
+                          "WENDRIL.MEM has more than one name (a hard link); it was left alone.");
+            break;
         case OpenFailure::not_a_file:
             std::snprintf(failure_reason, sizeof failure_reason,
                           "WENDRIL.MEM is not a regular file; it was left alone.");
@@ -157,10 +161,10 @@ FillResult fill_scratch_file(std::int32_t record_count) {
 }
 
 void close_scratch_file() {
-    if (scratch_handle >= 0) {
-        file_empty(scratch_handle);
-        file_close(scratch_handle);
-        scratch_handle = -1;
-    }
+    if (scratch_handle >= 0) file_empty(scratch_handle);
+    // Deleted while the lock is still ours: closed first, another run could lock the file
+    // in between and lose it.
     file_delete_scratch(SCRATCH_FILE_NAME);
+    if (scratch_handle >= 0) file_close(scratch_handle);
+    scratch_handle = -1;
 }

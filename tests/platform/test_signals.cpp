@@ -1,5 +1,6 @@
-// SIGINT, SIGTERM and SIGHUP with no terminal: the scratch file goes, the status is 128 + the
-// signal, and nothing meant for a terminal is written into the output.
+// Every ending signal at every moment of a run without a terminal: the process dies of that
+// signal, as a shell must see it, and leaves neither the scratch file nor a screen temporary.
+// A signal the parent ignored stays ignored.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -7,27 +8,88 @@
 
 #include "tests/support/display_support.h"
 
-TEST(Signals, EndTheRunCleanlyAtThePromptAndAtTheKeyWait) {
-    for (bool at_key_wait : {false, true}) {
-        for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-            SCOPED_TRACE(std::string(at_key_wait ? "at the key wait, " : "at the prompt, ") + std::to_string(signal_number));
+namespace {
+struct Moment {
+    const char* name;
+    std::string input;
+    const char* pause;  // where the interposing library stops the run, or nullptr
+    bool at_key_wait;
+};
+
+// What a run may leave in its directory: its own output and what the test made.
+bool only_expected_entries(const std::string& dir, bool screen_saved) {
+    for (const std::string& name : directory_entries(dir)) {
+        if (name == "program.out" || name == "program.err" || name == "paused") continue;
+        if (name == "screen.pbm" && screen_saved) continue;
+        ADD_FAILURE() << "left behind: " << name;
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+TEST(Signals, EveryEndingSignalAtEveryMomentDiesOfItAndLeavesNothing) {
+    const Moment moments[] = {
+        {"at the prompt", "", nullptr, false},
+        {"during the sort", "hello\n", "sort", false},
+        {"during the screen write", "hello\n", "screen-write", false},
+        {"at the picture", "hello\n", nullptr, true},
+    };
+    for (const Moment& m : moments) {
+        if (m.pause != nullptr && interpose_library().empty()) {
+            std::printf("skipped %s: this build has no interposing library\n", m.name);
+            continue;
+        }
+        for (int signal_number : ending_signals()) {
+            SCOPED_TRACE(std::string(m.name) + ", " + signal_name(signal_number));
             TempDirectory dir;
-            const std::string screen = dir.path + "/screen.pbm";
+            std::vector<std::string> env = {"WENDRIL_DISPLAY=none", "WENDRIL_SCREEN=screen.pbm", "DISPLAY="};
+            if (m.pause != nullptr) {
+                env.push_back("LD_PRELOAD=" + interpose_library());
+                env.push_back(std::string("WENDRIL_TEST_PAUSE=") + m.pause);
+                env.push_back("WENDRIL_TEST_PAUSED=" + dir.path + "/paused");
+            }
             // Standard input stays open, so the run waits where it is until the signal comes.
-            BackgroundRun run(RunOptions{{}, at_key_wait ? "hello\n" : "",
-                                         {"WENDRIL_DISPLAY=none", "WENDRIL_SCREEN=" + screen, "DISPLAY="}, dir.path});
-            if (at_key_wait) {
-                ASSERT_TRUE(wait_until([&] { return file_exists(screen); }, 10000)) << run.err();
+            BackgroundRun run(RunOptions{{}, m.input, env, dir.path});
+            if (m.pause != nullptr) {
+                ASSERT_TRUE(wait_until([&] { return file_exists(dir.path + "/paused"); }, 10000)) << run.err();
+                ASSERT_TRUE(file_exists(dir.path + "/WENDRIL.MEM"));
+            } else if (m.at_key_wait) {
+                ASSERT_TRUE(wait_until([&] { return file_exists(dir.path + "/screen.pbm"); }, 10000)) << run.err();
                 ASSERT_TRUE(file_exists(dir.path + "/WENDRIL.MEM"));
             } else {
                 ASSERT_TRUE(wait_until([&] { return run.out().find("seed?") != std::string::npos; }, 10000));
             }
             kill(run.pid, signal_number);
             ASSERT_TRUE(run.wait(10000));
-            EXPECT_EQ(run.status, 128 + signal_number);
+            EXPECT_EQ(run.end_signal, signal_number) << "exit status " << run.status;
             EXPECT_FALSE(file_exists(dir.path + "/WENDRIL.MEM"));
+            EXPECT_TRUE(only_expected_entries(dir.path, m.at_key_wait));
             EXPECT_EQ(run.out().find('\x1b'), std::string::npos) << "terminal controls written into a pipe";
             EXPECT_EQ(run.err(), "");
         }
+    }
+}
+
+TEST(Signals, ASignalTheParentIgnoredStaysIgnored) {
+    // nohup ignores SIGHUP; `trap '' INT` and a job started in the background ignore SIGINT.
+    for (int signal_number : {SIGHUP, SIGINT, SIGPIPE, SIGTERM}) {
+        SCOPED_TRACE(signal_name(signal_number));
+        TempDirectory dir;
+        RunOptions o{{}, "", {"WENDRIL_DISPLAY=none", "WENDRIL_SCREEN=screen.pbm", "DISPLAY="}, dir.path};
+        o.ignored_signals = {signal_number};
+        BackgroundRun run(o);
+        ASSERT_TRUE(wait_until([&] { return run.out().find("seed?") != std::string::npos; }, 10000));
+        kill(run.pid, signal_number);
+        // An ignored signal is dropped when it is sent; a handler would end the run at once.
+        const std::string keys = "hello\nx";
+        ASSERT_EQ(write(run.input, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+        close(run.input);
+        run.input = -1;
+        ASSERT_TRUE(run.wait(10000));
+        EXPECT_EQ(run.end_signal, 0);
+        EXPECT_EQ(run.status, 0) << run.err();
+        EXPECT_TRUE(file_exists(dir.path + "/screen.pbm"));
+        EXPECT_FALSE(file_exists(dir.path + "/WENDRIL.MEM"));
     }
 }

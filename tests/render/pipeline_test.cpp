@@ -17,7 +17,7 @@ namespace {
 std::string screen_digest() {
     TempDirectory directory;
     std::string reason;
-    EXPECT_TRUE(screen_file_write("screen.pbm", graphics_framebuffer(), &reason)) << reason;
+    EXPECT_EQ(screen_file_write("screen.pbm", graphics_framebuffer(), &reason), ScreenFileResult::written) << reason;
     return sha256_of_file("screen.pbm");
 }
 

@@ -271,7 +271,10 @@ bool BackgroundRun::wait(int timeout_ms) {
     if (status >= 0) return true;
     int s = 0;
     bool done = wait_until([&] { return waitpid(pid, &s, WNOHANG) == pid; }, timeout_ms);
-    if (done) status = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
+    if (done) {
+        status = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
+        end_signal = WIFSIGNALED(s) ? WTERMSIG(s) : 0;
+    }
     return done;
 }
 

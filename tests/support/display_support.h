@@ -60,6 +60,7 @@ struct BackgroundRun {
     pid_t pid = -1;
     int input = -1;
     int status = -1;
+    int end_signal = 0;  // the signal that ended it; 0 when it exited
     std::string out_path, err_path;
     explicit BackgroundRun(const RunOptions& options);
     ~BackgroundRun();  // killed if still running

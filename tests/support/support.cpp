@@ -1,5 +1,6 @@
 #include "tests/support/support.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -119,6 +120,10 @@ void exec_wendril_in_child(const RunOptions& options) {
         rlimit limit{static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
         setrlimit(RLIMIT_FSIZE, &limit);
     }
+    // SIGQUIT and SIGXCPU would leave a core in the run's directory.
+    rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    for (int s : options.ignored_signals) signal(s, SIG_IGN);
     std::string binary = binary_for(options);
     if (options.unprivileged && geteuid() == 0) {
         if (setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
@@ -213,6 +218,7 @@ ProgramResult run_program(const RunOptions& options) {
     int status = 0;
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.end_signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return result;
 }
 
@@ -236,4 +242,29 @@ std::string read_file(const std::string& path) {
     std::stringstream s;
     s << f.rdbuf();
     return s.str();
+}
+
+std::vector<std::string> directory_entries(const std::string& directory) {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, ignored))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string interpose_library() {
+    const char* path = std::getenv("WENDRIL_INTERPOSE");
+    return path != nullptr ? path : "";
+}
+
+const std::vector<int>& ending_signals() {
+    static const std::vector<int> list = {SIGHUP,  SIGINT,  SIGQUIT,   SIGPIPE, SIGALRM, SIGTERM,
+                                          SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU};
+    return list;
+}
+
+std::string signal_name(int signal_number) {
+    const char* name = sigabbrev_np(signal_number);
+    return name != nullptr ? std::string("SIG") + name : std::to_string(signal_number);
 }

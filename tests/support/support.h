@@ -36,6 +36,7 @@ struct TempDirectory {
 
 struct ProgramResult {
     int status = -1;       // exit status, or 128 + signal
+    int end_signal = 0;    // the signal that ended it; 0 when it exited
     std::string out, err;
 };
 
@@ -48,6 +49,7 @@ struct RunOptions {
     std::string directory;
     long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, -1 to leave it
     bool unprivileged = false;  // when run as root, drop to user nobody so permissions apply
+    std::vector<int> ignored_signals = {};  // ignored when it starts, as nohup or trap '' would leave them
 };
 ProgramResult run_program(const RunOptions& options);
 // In a forked child with its descriptors in place: the directory, settings and limits of
@@ -58,3 +60,13 @@ std::string wendril_binary();
 std::string sha256_of_file(const std::string& path);
 bool file_exists(const std::string& path);
 std::string read_file(const std::string& path);
+// The names in DIRECTORY, sorted, without "." and "..".
+std::vector<std::string> directory_entries(const std::string& directory);
+
+// The signals whose default action ends a process, each of which a run must survive cleanly.
+const std::vector<int>& ending_signals();
+std::string signal_name(int signal_number);
+
+// The library that stops a run at a chosen moment or makes its memory run out
+// (tests/interpose); empty in builds without it.
+std::string interpose_library();

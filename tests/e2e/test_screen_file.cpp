@@ -1,0 +1,194 @@
+// The screen file against hostile set-ups: links where its temporary or the target would be,
+// a full disk, a directory that cannot take a new file, long names, and two runs sharing one
+// target. Nothing but the target itself may ever change, and only to a whole picture.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/support/display_support.h"
+
+namespace {
+const std::string PRECIOUS = "precious, not a picture";
+
+RunOptions headless(const std::string& dir, const std::string& screen, const std::string& input = "hello\nq") {
+    RunOptions o;
+    o.input = input;
+    o.directory = dir;
+    o.env = {"WENDRIL_DISPLAY=none", "WENDRIL_SCREEN=" + screen, "DISPLAY="};
+    return o;
+}
+
+// The picture a plain run saves for SEED, from a run of its own.
+std::string reference_digest(const std::string& seed) {
+    static std::map<std::string, std::string> known;
+    auto it = known.find(seed);
+    if (it != known.end()) return it->second;
+    TempDirectory dir;
+    ProgramResult r = run_program(headless(dir.path, "screen.pbm", seed + "\nq"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    return known[seed] = sha256_of_file(dir.path + "/screen.pbm");
+}
+
+void write_text(const std::string& path, const std::string& text) {
+    FILE* f = fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr) << path;
+    fputs(text.c_str(), f);
+    fclose(f);
+}
+
+bool is_link(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Temporaries of the screen file still in DIR, other than those a test planted.
+std::vector<std::string> temporaries(const std::string& dir, const std::string& planted = "") {
+    std::vector<std::string> found;
+    for (const std::string& name : directory_entries(dir))
+        if (name.rfind(".wendril-screen-", 0) == 0 && name != planted) found.push_back(name);
+    return found;
+}
+
+const std::string FIRST_TEMPORARY = ".wendril-screen-aaaaaaaaaaaa";  // from all-zero random bytes
+}  // namespace
+
+TEST(ScreenFile, HostileSetUpsChangeNothingButTheTarget) {
+    struct Case {
+        const char* name;
+        std::string target;  // relative to the run's directory
+        std::function<void(const std::string& dir)> set_up;
+        std::vector<std::string> env;  // interposing library settings; needs the library when given
+        bool written;
+        std::string planted;  // a planted name that must still be a link to the victim afterwards
+    };
+    const std::string long_name = std::string(251, 'n') + ".pbm";
+    const std::vector<Case> cases = {
+        {"a link at the old fixed temporary name", "maze.pbm",
+         [](const std::string& d) { ASSERT_EQ(symlink("victim", (d + "/maze.pbm.part").c_str()), 0); }, {}, true,
+         "maze.pbm.part"},
+        {"a file of the user's at the old fixed temporary name", "maze.pbm",
+         [](const std::string& d) { write_text(d + "/maze.pbm.part", PRECIOUS); }, {}, true, ""},
+        {"a link at the temporary's first name", "maze.pbm",
+         [](const std::string& d) { ASSERT_EQ(symlink("victim", (d + "/" + FIRST_TEMPORARY).c_str()), 0); },
+         {"WENDRIL_TEST_RANDOM=zeros-once"}, true, FIRST_TEMPORARY},
+        {"a link at the first name, without nameless files", "maze.pbm",
+         [](const std::string& d) { ASSERT_EQ(symlink("victim", (d + "/" + FIRST_TEMPORARY).c_str()), 0); },
+         {"WENDRIL_TEST_RANDOM=zeros-once", "WENDRIL_TEST_NO_TMPFILE=1"}, true, FIRST_TEMPORARY},
+        {"the target is a link", "maze.pbm",
+         [](const std::string& d) { ASSERT_EQ(symlink("victim", (d + "/maze.pbm").c_str()), 0); }, {}, true, ""},
+        {"the target is a directory", "maze.pbm",
+         [](const std::string& d) { ASSERT_EQ(mkdir((d + "/maze.pbm").c_str(), 0755), 0); }, {}, false, ""},
+        {"a target name of 255 characters", long_name, [](const std::string&) {}, {}, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.env.empty() && interpose_library().empty()) {
+            std::printf("skipped %s: this build has no interposing library\n", c.name);
+            continue;
+        }
+        TempDirectory dir;
+        write_text(dir.path + "/victim", PRECIOUS);
+        c.set_up(dir.path);
+        RunOptions o = headless(dir.path, c.target);
+        for (const std::string& e : c.env) o.env.push_back(e);
+        if (!c.env.empty()) o.env.push_back("LD_PRELOAD=" + interpose_library());
+        ProgramResult r = run_program(o);
+        const std::string target = dir.path + "/" + c.target;
+        if (c.written) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_FALSE(is_link(target));
+            EXPECT_EQ(sha256_of_file(target), reference_digest("hello"));
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find("cannot write the screen file"), std::string::npos) << r.err;
+        }
+        EXPECT_EQ(read_file(dir.path + "/victim"), PRECIOUS);
+        if (!c.planted.empty()) {
+            EXPECT_TRUE(is_link(dir.path + "/" + c.planted));
+        }
+        if (file_exists(dir.path + "/maze.pbm.part") && !is_link(dir.path + "/maze.pbm.part")) {
+            EXPECT_EQ(read_file(dir.path + "/maze.pbm.part"), PRECIOUS);
+        }
+        EXPECT_EQ(temporaries(dir.path, c.planted), std::vector<std::string>{});
+        EXPECT_FALSE(file_exists(dir.path + "/WENDRIL.MEM"));
+    }
+}
+
+TEST(ScreenFile, AFullDiskLeavesTheOldPictureAndNothingBeside) {
+    TempDirectory dir;
+    const std::string small = dir.path + "/small";
+    mkdir(small.c_str(), 0755);
+    // Room for the old file and less than the 16,011 bytes of a new picture.
+    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=12k") != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << ")";
+    }
+    struct Case {
+        const char* name;
+        bool nameless;
+    };
+    for (Case c : {Case{"nameless temporary", true}, Case{"named temporary", false}}) {
+        SCOPED_TRACE(c.name);
+        if (!c.nameless && interpose_library().empty()) continue;
+        write_text(small + "/maze.pbm", PRECIOUS);
+        RunOptions o = headless(dir.path, small + "/maze.pbm");
+        if (!c.nameless) {
+            o.env.push_back("LD_PRELOAD=" + interpose_library());
+            o.env.push_back("WENDRIL_TEST_NO_TMPFILE=1");
+        }
+        ProgramResult r = run_program(o);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+        EXPECT_EQ(read_file(small + "/maze.pbm"), PRECIOUS);
+        EXPECT_EQ(directory_entries(small), std::vector<std::string>{"maze.pbm"});
+    }
+    umount(small.c_str());
+}
+
+TEST(ScreenFile, AWritableTargetInADirectoryThatCannotTakeANewFileIsLeftAsItWas) {
+    TempDirectory dir;
+    // The run works in a directory of its own; only the target's directory is closed to it.
+    const std::string work = dir.path + "/work", closed = dir.path + "/closed";
+    ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(work.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(work.c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(closed.c_str(), 0755), 0);
+    write_text(closed + "/maze.pbm", PRECIOUS);
+    ASSERT_EQ(chmod((closed + "/maze.pbm").c_str(), 0666), 0);
+    RunOptions o = headless(work, closed + "/maze.pbm");
+    o.unprivileged = true;
+    ProgramResult r = run_program(o);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("never rewritten in place"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(closed + "/maze.pbm"), PRECIOUS);
+    EXPECT_EQ(directory_entries(closed), std::vector<std::string>{"maze.pbm"});
+}
+
+TEST(ScreenFile, TwoRunsSharingATargetEachSaveAWholePicture) {
+    const std::string first = reference_digest("hello"), second = reference_digest("12345");
+    ASSERT_NE(first, second);
+    TempDirectory dir;
+    const std::string target = dir.path + "/shared.pbm";
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const std::string a = dir.path + "/a", b = dir.path + "/b";
+        mkdir(a.c_str(), 0755);
+        mkdir(b.c_str(), 0755);
+        BackgroundRun run_a(headless(a, target, "hello\nq"));
+        BackgroundRun run_b(headless(b, target, "12345\nq"));
+        ASSERT_TRUE(run_a.wait(20000));
+        ASSERT_TRUE(run_b.wait(20000));
+        // Both saved their picture whole; the target holds the one renamed last.
+        EXPECT_EQ(run_a.status, 0) << run_a.err();
+        EXPECT_EQ(run_b.status, 0) << run_b.err();
+        std::string digest = sha256_of_file(target);
+        EXPECT_TRUE(digest == first || digest == second) << digest;
+        EXPECT_EQ(temporaries(dir.path), std::vector<std::string>{});
+    }
+}
