@@ -199,7 +199,9 @@ PaneRun::PaneRun(const std::string& dir, const std::vector<std::string>& args, c
                          "while kill -0 " + std::to_string(getpid()) + " 2>/dev/null; do sleep 1; done\n";
     std::string path = directory + "/run.sh";
     std::ofstream(path) << script;
-    pane = new TmuxPane("sh " + path, columns, rows);
+    // exec: the pane's process is then the script's shell whatever the login shell; dash, the
+    // login shell of a new user, would stay in between and hide the program from program_pid.
+    pane = new TmuxPane("exec sh " + path, columns, rows);
 }
 
 PaneRun::~PaneRun() {
