@@ -1,9 +1,9 @@
 #include "driver/driver.h"
+#include "maze/maze.h"
 #include "platform/memory.h"
 #include "store/store.h"
 
 namespace {
-constexpr int PATH_STEP_SIZE = 3;
 
 // Releases rows count-1 down to 0 of a run that stopped part-way, then its table.
 template <typename T>
@@ -46,7 +46,8 @@ std::int16_t allocate_work_arrays(char*** cells, std::int16_t cell_columns, std:
         release_whole(*cells, cell_rows);
         return 0;
     }
-    *stack = static_cast<std::uint8_t*>(memory_obtain(static_cast<std::size_t>(PATH_STEP_SIZE) * static_cast<std::size_t>(path_entries)));
+    *stack = static_cast<std::uint8_t*>(memory_obtain(static_cast<std::size_t>(PATH_STEP_BYTES) *
+                                                      static_cast<std::size_t>(path_entries)));
     if (*stack == nullptr) {
         release_whole(*raster, raster_rows);
         release_whole(*cells, cell_rows);

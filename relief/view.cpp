@@ -6,6 +6,12 @@
 #include "relief/relief.h"
 #include "store/store.h"
 
+namespace {
+// 1/45 to the nearest double.
+constexpr double ONE_FORTY_FIFTH = 0.022222222222222223;
+static_assert(ONE_FORTY_FIFTH == 1.0 / 45.0);
+}  // namespace
+
 double height_at(double x, double y) {
     const std::int16_t r = static_cast<std::int16_t>(x);
     if (r < 0 || r > dimensions.last_raster_row) return 0.0;
@@ -35,11 +41,13 @@ void set_up_view(double row_first, double row_last, double column_first, double 
                  double elevation, double* depth_max, double* horizontal_min,
                  double* horizontal_max, double* vertical_min, double* vertical_max,
                  double light[3]) {
-    const double factor = std::atan(1.0) * 0.022222222222222223;
-    const double ce = std::cos(elevation * factor);
-    const double se = std::sin(elevation * factor);
-    const double ca = std::cos(azimuth * factor);
-    const double sa = std::sin(azimuth * factor);
+    // Degrees to radians: atan(1) is pi/4, times 1/45 is pi/180. A product, not a division by
+    // 45, which can round differently.
+    const double radians_per_degree = std::atan(1.0) * ONE_FORTY_FIFTH;
+    const double ce = std::cos(elevation * radians_per_degree);
+    const double se = std::sin(elevation * radians_per_degree);
+    const double ca = std::cos(azimuth * radians_per_degree);
+    const double sa = std::sin(azimuth * radians_per_degree);
 
     // The extremes start from the first point at full precision, not from its stored floats.
     const double h0 = std::fabs(height_at(row_first, column_first));

@@ -26,8 +26,8 @@ void remember_failure(const char* what) {
     if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT || errno == 0)
         std::snprintf(failure_reason, sizeof failure_reason, "not enough disk space.");
     else
-        std::snprintf(failure_reason, sizeof failure_reason, "%s " "WENDRIL.MEM" " failed: %s.", what,
-                      std::strerror(errno));
+        std::snprintf(failure_reason, sizeof failure_reason, "%s %s failed: %s.", what,
+                      SCRATCH_FILE_NAME, std::strerror(errno));
 }
 
 void write_page(int buffer) {
@@ -96,23 +96,24 @@ void describe_open_failure(const OpenResult& r) {
     switch (r.failure) {
         case OpenFailure::in_use:
             std::snprintf(failure_reason, sizeof failure_reason,
-                          "WENDRIL.MEM is in use by another run in this directory.");
+                          "%s is in use by another run in this directory.", SCRATCH_FILE_NAME);
             break;
         case OpenFailure::symbolic_link:
             std::snprintf(failure_reason, sizeof failure_reason,
-                          "WENDRIL.MEM is a symbolic link; it was left alone.");
+                          "%s is a symbolic link; it was left alone.", SCRATCH_FILE_NAME);
             break;
         case OpenFailure::many_names:
             std::snprintf(failure_reason, sizeof failure_reason,
-                          "WENDRIL.MEM has more than one name (a hard link); it was left alone.");
+                          "%s has more than one name (a hard link); it was left alone.",
+                          SCRATCH_FILE_NAME);
             break;
         case OpenFailure::not_a_file:
             std::snprintf(failure_reason, sizeof failure_reason,
-                          "WENDRIL.MEM is not a regular file; it was left alone.");
+                          "%s is not a regular file; it was left alone.", SCRATCH_FILE_NAME);
             break;
         default:
-            std::snprintf(failure_reason, sizeof failure_reason, "cannot create WENDRIL.MEM: %s.",
-                          std::strerror(r.error));
+            std::snprintf(failure_reason, sizeof failure_reason, "cannot create %s: %s.",
+                          SCRATCH_FILE_NAME, std::strerror(r.error));
             break;
     }
 }

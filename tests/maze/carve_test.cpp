@@ -10,7 +10,7 @@
 
 namespace {
 
-using State = std::array<std::int16_t, 8>;
+using State = GeneratorState;
 
 std::string columns_holding(const std::string& row, char wanted) {
     std::string out;
@@ -79,22 +79,6 @@ TEST(Acceptance, LengthAndContactThresholds) {
     for (const auto& c : cases)
         EXPECT_EQ(maze_accepted(c.cells, c.contacts, CELL_COUNT), c.accepted)
             << c.cells << " cells, " << c.contacts << " contacts";
-}
-
-// Sets up and carves one attempt from the counter g, as the attempt loop does up to the
-// entrance and exit, and returns the generator state left after the carving.
-State carve_attempt(MazeGrids& g, const State& counter) {
-    State x;
-    start_attempt_state(x.data(), counter.data());
-    set_up_cell_grid(g.cell_rows(), LAST_CELL_COLUMN, LAST_CELL_ROW);
-    std::int16_t row = 0, column = 0;
-    choose_start_cell(x.data(), HEX_COLUMNS, HEX_ROWS, &row, &column);
-    g.cells.rows[row][column] = ' ';
-    carve_maze(g.cell_rows(), g.stack.data(), row, column, x.data(), LAST_CELL_COLUMN,
-               LAST_CELL_ROW);
-    g.cells.rows[0][3] = 'S';
-    g.cells.rows[LAST_CELL_ROW][LAST_CELL_COLUMN - 3] = ' ';
-    return x;
 }
 
 // Cells joined through open walls, walked from (2, 3). Returns the number of cells reached,

@@ -13,37 +13,11 @@
 #include "maze_grids.h"
 #include "platform/console.h"
 #include "program/program.h"
+#include "tests/support/support.h"
 
 namespace {
 
 using Digits = std::array<std::int16_t, 8>;
-
-// Standard input and output of the console replaced by pipes for one test.
-struct PipedConsole {
-    int input[2] = {-1, -1};
-    int output[2] = {-1, -1};
-
-    explicit PipedConsole(const std::string& typed) {
-        if (pipe(input) != 0 || pipe(output) != 0) ADD_FAILURE() << "pipe";
-        EXPECT_EQ(write(input[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-        close(input[1]);
-        fcntl(output[0], F_SETFL, O_NONBLOCK);
-        console_use_descriptors(input[0], output[1]);
-    }
-    ~PipedConsole() {
-        console_use_descriptors(0, 1);
-        close(input[0]);
-        close(output[0]);
-        close(output[1]);
-    }
-    std::string written() const {
-        std::string all;
-        char buffer[4096];
-        ssize_t n;
-        while ((n = read(output[0], buffer, sizeof buffer)) > 0) all.append(buffer, n);
-        return all;
-    }
-};
 
 void run_generate(MazeGrids& g, Digits& digits) {
     generate_maze(digits.data(), g.cell_rows(), g.raster_rows(), LAST_CELL_COLUMN, LAST_CELL_ROW,
@@ -58,19 +32,21 @@ TEST(ReadSeed, PromptLineCursorAndDigits) {
     } cases[] = {
         {"\n", "", {0, 0, 0, 0, 0, 0, 0, 0}},
         {"12345\r\n", "12345", {0, 0, 0, 9, 0, 1, 2, 3}},
+        // Only the "\r" just before the line end goes; one inside the line is a character.
+        {"12\r34\r\r\n", "12\r34\r", {0, 0, 9, 0, 3, 1, 2, 3}},
         {"hello", "hello", {0, 0, 0, 4, 1, 8, 8, 1}},
         {"", "", {0, 0, 0, 0, 0, 0, 0, 0}},
         {"1234567890" + std::string(400, 'x') + "\n", "1234567890" + std::string(245, 'x'),
          {9, 0, 1, 2, 3, 4, 5, 6}},
     };
     for (auto& c : cases) {
-        PipedConsole console(c.typed);
+        ScriptedConsole console(c.typed);
         saved_cursor = {9, 9, 9, 9};
         spinner_count = 2;
         Digits digits;
         digits.fill(-1);
         read_seed(digits.data());
-        EXPECT_EQ(console.written(), "\n     Random number seed?  ");
+        EXPECT_EQ(console.output(), "\n     Random number seed?  ");
         EXPECT_EQ(std::string(seed_text), c.text);
         EXPECT_EQ(digits, c.digits) << c.text;
         Digits scrambled = c.digits;
@@ -90,7 +66,7 @@ TEST(ReadSeed, HidesTheCursorOnATerminal) {
     const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
     ASSERT_GE(terminal, 0);
     {
-        PipedConsole console("abc\n");
+        ScriptedConsole console("abc\n");
         console_use_descriptors(-1, terminal);
         Digits digits;
         read_seed(digits.data());
@@ -121,7 +97,7 @@ TEST(GenerateMaze, ReferenceFigures) {
         {"hello\n", {0, 0, 0, 4, 1, 8, 8, 1}, 22, 47, 63},
     };
     for (const auto& c : cases) {
-        PipedConsole console(c.typed);
+        ScriptedConsole console(c.typed);
         MazeGrids g;
         Digits digits;
         spinner_count = 3;
@@ -152,13 +128,13 @@ TEST(GenerateMaze, SameSeedSameMaze) {
     std::int32_t attempts[2];
     Digits digits;
     {
-        PipedConsole console("Wendril!\n");
+        ScriptedConsole console("Wendril!\n");
         run_generate(first, digits);
         attempts[0] = maze_attempts;
     }
     {
         // Only the first eight characters count.
-        PipedConsole console("Wendril!?? and more\n");
+        ScriptedConsole console("Wendril!?? and more\n");
         run_generate(second, digits);
         attempts[1] = maze_attempts;
     }

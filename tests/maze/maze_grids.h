@@ -1,8 +1,11 @@
 // Cell grid, wall raster and path stack of the run's size, owned by a test.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "maze/maze.h"
 
 constexpr std::int16_t CELL_ROWS = 37, CELL_COLUMNS = 55;
 constexpr std::int16_t LAST_CELL_ROW = 36, LAST_CELL_COLUMN = 54;
@@ -65,4 +68,23 @@ inline std::vector<CellCentre> cell_centres() {
             for (std::int16_t j = 0; j < 8; ++j) all.push_back({static_cast<std::int16_t>(4 * j + 4), column});
     }
     return all;
+}
+
+// The digit generator's counter or state.
+using GeneratorState = std::array<std::int16_t, 8>;
+
+// Sets up and carves one attempt from the counter, as the attempt loop does up to the
+// entrance and exit, and returns the generator state left after the carving.
+inline GeneratorState carve_attempt(MazeGrids& g, const GeneratorState& counter) {
+    GeneratorState x;
+    start_attempt_state(x.data(), counter.data());
+    set_up_cell_grid(g.cell_rows(), LAST_CELL_COLUMN, LAST_CELL_ROW);
+    std::int16_t row = 0, column = 0;
+    choose_start_cell(x.data(), HEX_COLUMNS, HEX_ROWS, &row, &column);
+    g.cells.rows[row][column] = ' ';
+    carve_maze(g.cell_rows(), g.stack.data(), row, column, x.data(), LAST_CELL_COLUMN,
+               LAST_CELL_ROW);
+    g.cells.rows[0][3] = 'S';
+    g.cells.rows[LAST_CELL_ROW][LAST_CELL_COLUMN - 3] = ' ';
+    return x;
 }

@@ -66,16 +66,7 @@ class WallRaster : public ::testing::Test {
 
     // A carved and solved maze from the scrambled counter of "hello".
     static void accepted_maze(MazeGrids& g) {
-        std::int16_t counter[8] = {0, 8, 9, 8, 1, 6, 4, 0};
-        std::int16_t x[8];
-        start_attempt_state(x, counter);
-        set_up_cell_grid(g.cell_rows(), LAST_CELL_COLUMN, LAST_CELL_ROW);
-        std::int16_t row = 0, column = 0;
-        choose_start_cell(x, HEX_COLUMNS, HEX_ROWS, &row, &column);
-        g.cells.rows[row][column] = ' ';
-        carve_maze(g.cell_rows(), g.stack.data(), row, column, x, LAST_CELL_COLUMN, LAST_CELL_ROW);
-        g.cells.rows[0][3] = 'S';
-        g.cells.rows[36][51] = ' ';
+        carve_attempt(g, {0, 8, 9, 8, 1, 6, 4, 0});
         std::int16_t cells = 0, contacts = 0;
         solve_maze(g.stack.data(), g.cell_rows(), &cells, &contacts, LAST_CELL_COLUMN,
                    LAST_CELL_ROW);

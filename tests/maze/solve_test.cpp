@@ -73,19 +73,10 @@ TEST_F(SolveMaze, ContactsAlongAClosedWallCountFromBothSides) {
 }
 
 TEST_F(SolveMaze, MarksOnlyTheRouteOfCarvedMazes) {
-    std::array<std::int16_t, 8> counter{8, 9, 1, 5, 5, 6, 6, 9};
+    GeneratorState counter{8, 9, 1, 5, 5, 6, 6, 9};
     for (int attempt = 0; attempt < 30; ++attempt) {
         MazeGrids g;
-        std::array<std::int16_t, 8> x;
-        start_attempt_state(x.data(), counter.data());
-        set_up_cell_grid(g.cell_rows(), LAST_CELL_COLUMN, LAST_CELL_ROW);
-        std::int16_t row = 0, column = 0;
-        choose_start_cell(x.data(), HEX_COLUMNS, HEX_ROWS, &row, &column);
-        g.cells.rows[row][column] = ' ';
-        carve_maze(g.cell_rows(), g.stack.data(), row, column, x.data(), LAST_CELL_COLUMN,
-                   LAST_CELL_ROW);
-        g.cells.rows[0][3] = 'S';
-        g.cells.rows[36][51] = ' ';
+        carve_attempt(g, counter);
         const MazeGrids carved = g;
 
         std::int16_t cells = -1, contacts = -1;

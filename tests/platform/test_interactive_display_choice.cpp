@@ -7,13 +7,14 @@
 #include "tests/support/display_support.h"
 
 namespace {
-enum class Seen { window, terminal, off_screen, vga_not_present };
+enum class Seen { window, terminal, off_screen, vga_not_present, hung };
 
 const char* name_of(Seen s) {
     switch (s) {
         case Seen::window: return "window";
         case Seen::terminal: return "terminal";
         case Seen::off_screen: return "off-screen";
+        case Seen::hung: return "no window and no end";
         default: return "? VGA not present";
     }
 }
@@ -34,7 +35,8 @@ Seen seen_from_pipe(VirtualDesktop* desktop, const std::string& display, bool sc
             return Seen::window;
         }
     }
-    if (!run.wait(10000)) return Seen::window;  // waiting on something that is not standard input
+    // Standard input ends after "x": a run that goes on waits for something no test can answer.
+    if (!run.wait(10000)) return Seen::hung;
     const std::string out = run.out();
     if (out.size() >= VGA_NOT_PRESENT.size() && out.compare(out.size() - VGA_NOT_PRESENT.size(), VGA_NOT_PRESENT.size(), VGA_NOT_PRESENT) == 0)
         return Seen::vga_not_present;

@@ -3,17 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "tests/support/display_support.h"
 
 namespace {
-#define SKIP_WITHOUT_DESKTOP_TOOLS()                                                                       \
-    do {                                                                                                   \
-        std::string missing = missing_tools({"Xvfb", "xdotool", "import"});                                \
-        if (!missing.empty()) GTEST_SKIP() << "needs " << missing << " (scripts/install-deps installs them)"; \
-    } while (0)
-
 // One run with the window display, its screen saved as .png beside it.
 struct WindowRun {
     TempDirectory dir;
@@ -46,6 +42,31 @@ GreyImage shown_as(VirtualDesktop& desktop, const std::string& id, const GreyIma
     return shot;
 }
 
+// Each test on a virtual desktop of its own, 1024 x 768 unless the fixture says otherwise.
+class WindowDisplay : public ::testing::Test {
+protected:
+    std::optional<VirtualDesktop> started;
+    VirtualDesktop& desktop() { return *started; }
+
+    virtual std::pair<int, int> desktop_size() const { return {1024, 768}; }
+    void SetUp() override {
+        const std::string missing = missing_tools({"Xvfb", "xdotool", "import"});
+        if (!missing.empty())
+            GTEST_SKIP() << "needs " << missing << " (scripts/install-deps installs them)";
+        const auto [width, height] = desktop_size();
+        started.emplace(width, height);
+        ASSERT_FALSE(desktop().display.empty()) << "Xvfb did not start";
+    }
+};
+
+class WindowOnALargeDesktop : public WindowDisplay {
+    std::pair<int, int> desktop_size() const override { return {2560, 1600}; }
+};
+
+class WindowOnAMidSizeDesktop : public WindowDisplay {
+    std::pair<int, int> desktop_size() const override { return {1600, 1200}; }
+};
+
 GreyImage next_saved(WindowRun& w, const GreyImage& before) {
     GreyImage now;
     wait_until(
@@ -58,167 +79,153 @@ GreyImage next_saved(WindowRun& w, const GreyImage& before) {
 }
 }  // namespace
 
-TEST(WindowDisplay, ShowsTheSavedScreenAnswersSAndEndsOnAKey) {
-    SKIP_WITHOUT_DESKTOP_TOOLS();
-    VirtualDesktop desktop(1024, 768);
-    ASSERT_FALSE(desktop.display.empty()) << "Xvfb did not start";
-    WindowRun w(desktop);
+TEST_F(WindowDisplay, ShowsTheSavedScreenAnswersSAndEndsOnAKey) {
+    WindowRun w(desktop());
     ASSERT_FALSE(w.id.empty()) << "no window titled WENDRIL: " << w.run.err();
     int width = 0, height = 0;
-    ASSERT_TRUE(desktop.window_size(w.id, &width, &height)) << desktop.run("xdotool getwindowgeometry --shell " + w.id + " 2>&1") << "[" << w.id << "]";
+    ASSERT_TRUE(desktop().window_size(w.id, &width, &height))
+        << desktop().run("xdotool getwindowgeometry --shell " + w.id + " 2>&1") << "[" << w.id
+        << "]";
     EXPECT_EQ(width, 640);
     EXPECT_EQ(height, 480);
 
     GreyImage first = w.saved();
     ASSERT_EQ(first.width, 640);
     ASSERT_EQ(first.height, 480);
-    EXPECT_TRUE(same_pixels(shown_as(desktop, w.id, first), first));
+    EXPECT_TRUE(same_pixels(shown_as(desktop(), w.id, first), first));
 
-    desktop.key(w.id, "S");
+    desktop().key(w.id, "S");
     GreyImage solution = next_saved(w, first);
     ASSERT_FALSE(same_pixels(solution, first)) << "the solution pass was not drawn";
-    EXPECT_TRUE(same_pixels(shown_as(desktop, w.id, solution), solution));
+    EXPECT_TRUE(same_pixels(shown_as(desktop(), w.id, solution), solution));
 
-    desktop.key(w.id, "x");
+    desktop().key(w.id, "x");
     ASSERT_TRUE(w.run.wait(10000)) << "a key after the solution did not end the run";
     EXPECT_EQ(w.run.status, 0);
     EXPECT_EQ(w.run.err(), "");
-    EXPECT_TRUE(wait_until([&] { return desktop.find_window("WENDRIL", 0, w.run.pid).empty(); }, 3000))
+    EXPECT_TRUE(
+        wait_until([&] { return desktop().find_window("WENDRIL", 0, w.run.pid).empty(); }, 3000))
         << "the window stayed";
     EXPECT_FALSE(file_exists(w.dir.path + "/WENDRIL.MEM"));
     // The prompt stays with the terminal the program was started from.
     EXPECT_NE(w.run.out().find("Random number seed?  "), std::string::npos);
 }
 
-TEST(WindowDisplay, OnALargeDesktopTheScreenGrowsByAWholeMultiple) {
-    SKIP_WITHOUT_DESKTOP_TOOLS();
-    VirtualDesktop desktop(2560, 1600);
-    ASSERT_FALSE(desktop.display.empty()) << "Xvfb did not start";
-    WindowRun w(desktop);
+TEST_F(WindowOnALargeDesktop, TheScreenGrowsByAWholeMultiple) {
+    WindowRun w(desktop());
     ASSERT_FALSE(w.id.empty()) << w.run.err();
     int width = 0, height = 0;
-    ASSERT_TRUE(desktop.window_size(w.id, &width, &height));
+    ASSERT_TRUE(desktop().window_size(w.id, &width, &height));
     const int scale = width / 640;
     EXPECT_GE(scale, 2);
     EXPECT_EQ(width, 640 * scale);
     EXPECT_EQ(height, 480 * scale);
     GreyImage big = enlarged(w.saved(), scale);
-    EXPECT_TRUE(same_pixels(shown_as(desktop, w.id, big), big)) << "not a crisp enlargement of the saved screen";
+    EXPECT_TRUE(same_pixels(shown_as(desktop(), w.id, big), big))
+        << "not a crisp enlargement of the saved screen";
 }
 
-TEST(WindowDisplay, InvertShowsTheScreenReversed) {
-    SKIP_WITHOUT_DESKTOP_TOOLS();
-    VirtualDesktop desktop(1024, 768);
-    ASSERT_FALSE(desktop.display.empty()) << "Xvfb did not start";
+TEST_F(WindowDisplay, InvertShowsTheScreenReversed) {
     GreyImage plain;
     {
-        WindowRun w(desktop);
+        WindowRun w(desktop());
         ASSERT_FALSE(w.id.empty()) << w.run.err();
         GreyImage saved = w.saved();
-        plain = shown_as(desktop, w.id, saved);
+        plain = shown_as(desktop(), w.id, saved);
         ASSERT_TRUE(same_pixels(plain, saved));
-        desktop.key(w.id, "x");
+        desktop().key(w.id, "x");
         ASSERT_TRUE(w.run.wait(10000));
     }
-    WindowRun w(desktop, {"invert"});
+    WindowRun w(desktop(), {"invert"});
     ASSERT_FALSE(w.id.empty()) << w.run.err();
     GreyImage reversed = inverted(plain);
-    EXPECT_TRUE(same_pixels(shown_as(desktop, w.id, reversed), reversed));
-    desktop.key(w.id, "x");
+    EXPECT_TRUE(same_pixels(shown_as(desktop(), w.id, reversed), reversed));
+    desktop().key(w.id, "x");
     EXPECT_TRUE(w.run.wait(10000));
 }
 
-TEST(WindowDisplay, IsDrawnAgainWhenShownAgainOrResized) {
-    SKIP_WITHOUT_DESKTOP_TOOLS();
-    VirtualDesktop desktop(1600, 1200);
-    ASSERT_FALSE(desktop.display.empty()) << "Xvfb did not start";
-    WindowRun w(desktop);
+TEST_F(WindowOnAMidSizeDesktop, IsDrawnAgainWhenShownAgainOrResized) {
+    WindowRun w(desktop());
     ASSERT_FALSE(w.id.empty()) << w.run.err();
     int width = 0, height = 0;
-    ASSERT_TRUE(desktop.window_size(w.id, &width, &height));
+    ASSERT_TRUE(desktop().window_size(w.id, &width, &height));
     const int scale = width / 640;
     GreyImage saved = enlarged(w.saved(), scale);
-    ASSERT_TRUE(same_pixels(shown_as(desktop, w.id, saved), saved));
+    ASSERT_TRUE(same_pixels(shown_as(desktop(), w.id, saved), saved));
 
     // Without a backing store an unmapped window loses its pixels; mapping it again exposes it.
-    desktop.run("xdotool windowunmap --sync " + w.id + " windowmap --sync " + w.id);
-    EXPECT_TRUE(same_pixels(shown_as(desktop, w.id, saved), saved)) << "not drawn again after being exposed";
+    desktop().run("xdotool windowunmap --sync " + w.id + " windowmap --sync " + w.id);
+    EXPECT_TRUE(same_pixels(shown_as(desktop(), w.id, saved), saved))
+        << "not drawn again after being exposed";
 
     // A size that is no whole multiple: the largest multiple that fits, centred, black around it.
-    desktop.run("xdotool windowsize --sync " + w.id + " 1400 1000");
+    desktop().run("xdotool windowsize --sync " + w.id + " 1400 1000");
     GreyImage two = enlarged(read_png(w.screen), 2);
     GreyImage shot;
     int x = -1, y = -1;
     EXPECT_TRUE(wait_until(
         [&] {
-            shot = capture_window(desktop, w.id);
+            shot = capture_window(desktop(), w.id);
             return shot.width == 1400 && find_inside(shot, two, &x, &y) && x == (1400 - 1280) / 2 &&
                    y == (1000 - 960) / 2;
         },
-        5000)) << "found at " << x << ", " << y << " in " << shot.width << " x " << shot.height;
+        5000))
+        << "found at " << x << ", " << y << " in " << shot.width << " x " << shot.height;
     if (shot.width == 1400) {
         EXPECT_EQ(shot.at(0, 0), 0);
         EXPECT_EQ(shot.at(1399, 999), 0);
     }
-    desktop.key(w.id, "x");
+    desktop().key(w.id, "x");
     EXPECT_TRUE(w.run.wait(10000));
 }
 
-TEST(WindowDisplay, ClosingTheWindowEndsTheRun) {
-    SKIP_WITHOUT_DESKTOP_TOOLS();
-    VirtualDesktop desktop(1024, 768);
-    ASSERT_FALSE(desktop.display.empty()) << "Xvfb did not start";
+TEST_F(WindowDisplay, ClosingTheWindowEndsTheRun) {
     for (bool after_solution : {false, true}) {
         SCOPED_TRACE(after_solution ? "closed after S" : "closed at the first picture");
-        WindowRun w(desktop);
+        WindowRun w(desktop());
         ASSERT_FALSE(w.id.empty()) << w.run.err();
         GreyImage first = w.saved();
         if (after_solution) {
-            desktop.key(w.id, "S");
+            desktop().key(w.id, "S");
             next_saved(w, first);
         }
-        ASSERT_TRUE(desktop.close_window(w.id));
+        ASSERT_TRUE(desktop().close_window(w.id));
         ASSERT_TRUE(w.run.wait(10000)) << "closing the window did not end the run";
         EXPECT_EQ(w.run.status, 0);
         EXPECT_FALSE(file_exists(w.dir.path + "/WENDRIL.MEM"));
     }
 }
 
-TEST(WindowDisplay, ASignalWhileTheWindowIsOpenEndsCleanly) {
-    SKIP_WITHOUT_DESKTOP_TOOLS();
-    VirtualDesktop desktop(1024, 768);
-    ASSERT_FALSE(desktop.display.empty()) << "Xvfb did not start";
+TEST_F(WindowDisplay, ASignalWhileTheWindowIsOpenEndsCleanly) {
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal_number);
-        WindowRun w(desktop);
+        WindowRun w(desktop());
         ASSERT_FALSE(w.id.empty()) << w.run.err();
         w.saved();
         ASSERT_TRUE(file_exists(w.dir.path + "/WENDRIL.MEM"));
         kill(w.run.pid, signal_number);
         ASSERT_TRUE(w.run.wait(10000));
         EXPECT_EQ(w.run.status, 128 + signal_number);
-        EXPECT_TRUE(wait_until([&] { return desktop.find_window("WENDRIL", 0, w.run.pid).empty(); }, 3000))
-        << "the window stayed";
+        EXPECT_TRUE(wait_until(
+            [&] { return desktop().find_window("WENDRIL", 0, w.run.pid).empty(); }, 3000))
+            << "the window stayed";
         EXPECT_FALSE(file_exists(w.dir.path + "/WENDRIL.MEM"));
     }
 }
 
-TEST(WindowDisplay, ADesktopThatGoesAwayLeavesNothingBehind) {
-    SKIP_WITHOUT_DESKTOP_TOOLS();
-    VirtualDesktop desktop(1024, 768);
-    ASSERT_FALSE(desktop.display.empty()) << "Xvfb did not start";
-    WindowRun w(desktop);
+TEST_F(WindowDisplay, ADesktopThatGoesAwayLeavesNothingBehind) {
+    WindowRun w(desktop());
     ASSERT_FALSE(w.id.empty()) << w.run.err();
     w.saved();
     ASSERT_TRUE(file_exists(w.dir.path + "/WENDRIL.MEM"));
     // The X library ends the process on its own when its connection is lost.
-    kill(desktop.pid, SIGKILL);
+    kill(desktop().pid, SIGKILL);
     ASSERT_TRUE(w.run.wait(10000));
     EXPECT_NE(w.run.status, 0);
     EXPECT_FALSE(file_exists(w.dir.path + "/WENDRIL.MEM"));
 }
 
-TEST(WindowDisplay, WithoutAWindowTheRunSaysVgaNotPresentAndWhy) {
+TEST(WithoutAWindow, TheRunSaysVgaNotPresentAndWhy) {
     TempDirectory dir;
     // A library of SDL2's name that cannot be loaded stands for a machine without the runtime.
     const std::string fake = dir.path + "/lib";

@@ -3,8 +3,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "driver/driver.h"
@@ -63,3 +65,12 @@ protected:
 
     void fill(std::int32_t count) { ASSERT_EQ(fill_scratch_file(count), FillResult::success); }
 };
+
+// A case of a parameterised test named by its description, its other characters as "_".
+template <typename Case>
+std::string name_of_case(const ::testing::TestParamInfo<Case>& info) {
+    std::string name = info.param.what;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+}

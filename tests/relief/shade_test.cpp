@@ -16,40 +16,44 @@ struct ReliefCase {
     std::uint8_t shade;
 };
 
+const ReliefCase RELIEF_CASES[] = {
+    {"level floor", {{false, false}, {false, false}}, 243},
+    {"level wall top", {{true, true}, {true, true}}, 243},
+    {"wall side facing the far rows", {{false, false}, {true, true}}, SHADE_HIDDEN},
+    {"wall side facing the viewer", {{true, true}, {false, false}}, 130},
+    {"rising to the right", {{false, true}, {false, true}}, 170},
+    {"falling to the right", {{true, false}, {true, false}}, 91},
+};
+
+class ShadeSurfaceOfARelief : public ShadeSurface,
+                              public ::testing::WithParamInterface<ReliefCase> {};
+
 // One quad seen by the driver's view: a 2 x 2 grid over raster points (0..1, 0..1). Each of
 // its four points starts the same quad through a different case of the corner table.
-TEST_F(ShadeSurface, WorkedExamplesOfTheDriverView) {
-    const ReliefCase cases[] = {
-        {"level floor", {{false, false}, {false, false}}, 243},
-        {"level wall top", {{true, true}, {true, true}}, 243},
-        {"wall side facing the far rows", {{false, false}, {true, true}}, SHADE_HIDDEN},
-        {"wall side facing the viewer", {{true, true}, {false, false}}, 130},
-        {"rising to the right", {{false, true}, {false, true}}, 170},
-        {"falling to the right", {{true, false}, {true, false}}, 91},
-    };
-    for (const ReliefCase& c : cases) {
-        SetUp();
-        for (int r = 0; r < 2; ++r)
-            for (int k = 0; k < 2; ++k) run_state.wall_raster[r][k] = c.walls[r][k] ? 'W' : ' ';
-        fill(4);
-        double extremes[5];
-        double light[3] = {1.5, -1.0, 2.6};
-        set_up_view(0.0, 1.0, 0.0, 1.0, 2, 2, 0.0, 30.0, &extremes[0], &extremes[1], &extremes[2],
-                    &extremes[3], &extremes[4], light);
-        const std::uint64_t spins = spinner_advances;
-        shade_surface(2, 2, light, 4, &low, &high);
-        EXPECT_EQ(spinner_advances - spins, 2u);
-        for (std::int32_t n = 0; n < 4; ++n) EXPECT_EQ(get_point(n).shade, c.shade) << c.what << " point " << n;
-        if (c.shade == SHADE_HIDDEN) {
-            EXPECT_EQ(low, 249) << c.what;
-            EXPECT_EQ(high, 0) << c.what;
-        } else {
-            EXPECT_EQ(low, c.shade) << c.what;
-            EXPECT_EQ(high, c.shade) << c.what;
-        }
-        TearDown();
+TEST_P(ShadeSurfaceOfARelief, WorkedExamplesOfTheDriverView) {
+    const ReliefCase& c = GetParam();
+    for (int r = 0; r < 2; ++r)
+        for (int k = 0; k < 2; ++k) run_state.wall_raster[r][k] = c.walls[r][k] ? 'W' : ' ';
+    fill(4);
+    double extremes[5];
+    double light[3] = {1.5, -1.0, 2.6};
+    set_up_view(0.0, 1.0, 0.0, 1.0, 2, 2, 0.0, 30.0, &extremes[0], &extremes[1], &extremes[2],
+                &extremes[3], &extremes[4], light);
+    const std::uint64_t spins = spinner_advances;
+    shade_surface(2, 2, light, 4, &low, &high);
+    EXPECT_EQ(spinner_advances - spins, 2u);
+    for (std::int32_t n = 0; n < 4; ++n)
+        EXPECT_EQ(get_point(n).shade, c.shade) << c.what << " point " << n;
+    if (c.shade == SHADE_HIDDEN) {
+        EXPECT_EQ(low, 249) << c.what;
+        EXPECT_EQ(high, 0) << c.what;
+    } else {
+        EXPECT_EQ(low, c.shade) << c.what;
+        EXPECT_EQ(high, c.shade) << c.what;
     }
 }
+INSTANTIATE_TEST_SUITE_P(Cases, ShadeSurfaceOfARelief, ::testing::ValuesIn(RELIEF_CASES),
+                         name_of_case<ReliefCase>);
 
 // Records of a 2 x 2 grid: depth, horizontal and vertical of points (0,0), (0,1), (1,0), (1,1).
 struct NormalCase {
@@ -60,35 +64,39 @@ struct NormalCase {
     std::int32_t low, high;
 };
 
-TEST_F(ShadeSurface, NormalsAgainstTheLight) {
-    const NormalCase cases[] = {
-        // The quad stands across the depth axis, facing the viewer: the normal is (2, 0, 0).
-        {"parallel to the light", {{0, 0, 0}, {0, 1, 0}, {0, 0, -1}, {0, 1, -1}}, {1, 0, 0}, 249, 249, 249},
-        {"opposite to the light", {{0, 0, 0}, {0, 1, 0}, {0, 0, -1}, {0, 1, -1}}, {-1, 0, 0}, 0, 0, 0},
-        {"square to the light", {{0, 0, 0}, {0, 1, 0}, {0, 0, -1}, {0, 1, -1}}, {0, 0, 1}, 125, 125, 125},
-        // Lying in the depth-horizontal plane the normal has no depth part: shaded, not hidden.
-        {"no depth component", {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}}, {0, 0, 1}, 249, 249, 249},
-        {"facing away", {{0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 1, 1}}, {1, 0, 0}, SHADE_HIDDEN, 249, 0},
-        {"no extent", {{3, 4, 5}, {3, 4, 5}, {3, 4, 5}, {3, 4, 5}}, {1, 0, 0}, 0, 0, 0},
-    };
-    for (const NormalCase& c : cases) {
-        SetUp();
-        fill(4);
-        for (std::int32_t n = 0; n < 4; ++n) {
-            PointValues p;
-            p.shade = 77;
-            p.depth = c.points[n][0];
-            p.horizontal = c.points[n][1];
-            p.vertical = c.points[n][2];
-            put_point(n, p);
-        }
-        shade_surface(2, 2, c.light, 4, &low, &high);
-        for (std::int32_t n = 0; n < 4; ++n) EXPECT_EQ(get_point(n).shade, c.shade) << c.what << " point " << n;
-        EXPECT_EQ(low, c.low) << c.what;
-        EXPECT_EQ(high, c.high) << c.what;
-        TearDown();
+const NormalCase NORMAL_CASES[] = {
+    // The quad stands across the depth axis, facing the viewer: the normal is (2, 0, 0).
+    {"parallel to the light", {{0, 0, 0}, {0, 1, 0}, {0, 0, -1}, {0, 1, -1}}, {1, 0, 0}, 249, 249, 249},
+    {"opposite to the light", {{0, 0, 0}, {0, 1, 0}, {0, 0, -1}, {0, 1, -1}}, {-1, 0, 0}, 0, 0, 0},
+    {"square to the light", {{0, 0, 0}, {0, 1, 0}, {0, 0, -1}, {0, 1, -1}}, {0, 0, 1}, 125, 125, 125},
+    // Lying in the depth-horizontal plane the normal has no depth part: shaded, not hidden.
+    {"no depth component", {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}}, {0, 0, 1}, 249, 249, 249},
+    {"facing away", {{0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 1, 1}}, {1, 0, 0}, SHADE_HIDDEN, 249, 0},
+    {"no extent", {{3, 4, 5}, {3, 4, 5}, {3, 4, 5}, {3, 4, 5}}, {1, 0, 0}, 0, 0, 0},
+};
+
+class ShadeSurfaceOfAQuad : public ShadeSurface,
+                            public ::testing::WithParamInterface<NormalCase> {};
+
+TEST_P(ShadeSurfaceOfAQuad, NormalsAgainstTheLight) {
+    const NormalCase& c = GetParam();
+    fill(4);
+    for (std::int32_t n = 0; n < 4; ++n) {
+        PointValues p;
+        p.shade = 77;
+        p.depth = c.points[n][0];
+        p.horizontal = c.points[n][1];
+        p.vertical = c.points[n][2];
+        put_point(n, p);
     }
+    shade_surface(2, 2, c.light, 4, &low, &high);
+    for (std::int32_t n = 0; n < 4; ++n)
+        EXPECT_EQ(get_point(n).shade, c.shade) << c.what << " point " << n;
+    EXPECT_EQ(low, c.low) << c.what;
+    EXPECT_EQ(high, c.high) << c.what;
 }
+INSTANTIATE_TEST_SUITE_P(Cases, ShadeSurfaceOfAQuad, ::testing::ValuesIn(NORMAL_CASES),
+                         name_of_case<NormalCase>);
 
 // A larger relief through the pager: only the shade byte changes, and the quads of the last
 // row and column repeat the shades of the quads they end.

@@ -8,8 +8,6 @@
 
 namespace {
 
-using HeightAt = RecordTest;
-
 struct HeightCase {
     const char* what;
     int wall_row, wall_column;  // raster "W", or -1
@@ -18,34 +16,37 @@ struct HeightCase {
     double expected;
 };
 
-TEST_F(HeightAt, FloorWallAndPathWall) {
-    const HeightCase cases[] = {
-        {"floor", -1, -1, -1, -1, 5.0, 5.0, 0.0},
-        {"wall without a mark", 5, 5, -1, -1, 5.0, 5.0, 20.0},
-        {"mark four rows down", 40, 40, 14, 10, 40.0, 40.0, -20.0},
-        {"mark four columns left", 40, 40, 10, 6, 40.0, 40.0, -20.0},
-        {"mark two and two", 40, 40, 12, 12, 40.0, 40.0, -20.0},
-        {"mark at (4, 1) is too far", 40, 40, 14, 11, 40.0, 40.0, 20.0},
-        {"mark at (3, 2) is too far", 40, 40, 13, 12, 40.0, 40.0, 20.0},
-        {"mark at (5, 0) is too far", 40, 40, 15, 10, 40.0, 40.0, 20.0},
-        {"raster point in the same cell", 43, 41, 14, 10, 43.9, 41.2, -20.0},
-        {"no wrap to the last cell row", 0, 0, 36, 0, 0.0, 0.0, 20.0},
-        {"no wrap to the last cell column", 0, 0, 0, 54, 0.0, 0.0, 20.0},
-        {"mark inside the grid near its edge", 0, 0, 4, 0, 0.0, 0.0, -20.0},
-        {"-0.5 truncates into raster row 0", 0, 10, -1, -1, -0.5, 10.0, 20.0},
-        {"-1.0 lies outside the raster", 0, 10, -1, -1, -1.0, 10.0, 0.0},
-        {"-0.5 truncates into raster column 0", 10, 0, -1, -1, 10.0, -0.5, 20.0},
-        {"last raster row and column", 147, 219, -1, -1, 147.5, 219.5, 20.0},
-        {"beyond the last raster row", 147, 10, -1, -1, 148.0, 10.0, 0.0},
-        {"beyond the last raster column", 10, 219, -1, -1, 10.0, 220.0, 0.0},
-    };
-    for (const HeightCase& c : cases) {
-        SetUp();
-        if (c.wall_row >= 0) run_state.wall_raster[c.wall_row][c.wall_column] = 'W';
-        if (c.mark_row >= 0) run_state.cell_grid[c.mark_row][c.mark_column] = 'S';
-        EXPECT_EQ(height_at(c.x, c.y), c.expected) << c.what;
-    }
+const HeightCase HEIGHT_CASES[] = {
+    {"floor", -1, -1, -1, -1, 5.0, 5.0, 0.0},
+    {"wall without a mark", 5, 5, -1, -1, 5.0, 5.0, 20.0},
+    {"mark four rows down", 40, 40, 14, 10, 40.0, 40.0, -20.0},
+    {"mark four columns left", 40, 40, 10, 6, 40.0, 40.0, -20.0},
+    {"mark two and two", 40, 40, 12, 12, 40.0, 40.0, -20.0},
+    {"mark at (4, 1) is too far", 40, 40, 14, 11, 40.0, 40.0, 20.0},
+    {"mark at (3, 2) is too far", 40, 40, 13, 12, 40.0, 40.0, 20.0},
+    {"mark at (5, 0) is too far", 40, 40, 15, 10, 40.0, 40.0, 20.0},
+    {"raster point in the same cell", 43, 41, 14, 10, 43.9, 41.2, -20.0},
+    {"no wrap to the last cell row", 0, 0, 36, 0, 0.0, 0.0, 20.0},
+    {"no wrap to the last cell column", 0, 0, 0, 54, 0.0, 0.0, 20.0},
+    {"mark inside the grid near its edge", 0, 0, 4, 0, 0.0, 0.0, -20.0},
+    {"-0.5 truncates into raster row 0", 0, 10, -1, -1, -0.5, 10.0, 20.0},
+    {"-1.0 lies outside the raster", 0, 10, -1, -1, -1.0, 10.0, 0.0},
+    {"-0.5 truncates into raster column 0", 10, 0, -1, -1, 10.0, -0.5, 20.0},
+    {"last raster row and column", 147, 219, -1, -1, 147.5, 219.5, 20.0},
+    {"beyond the last raster row", 147, 10, -1, -1, 148.0, 10.0, 0.0},
+    {"beyond the last raster column", 10, 219, -1, -1, 10.0, 220.0, 0.0},
+};
+
+class HeightAt : public RecordTest, public ::testing::WithParamInterface<HeightCase> {};
+
+TEST_P(HeightAt, FloorWallAndPathWall) {
+    const HeightCase& c = GetParam();
+    if (c.wall_row >= 0) run_state.wall_raster[c.wall_row][c.wall_column] = 'W';
+    if (c.mark_row >= 0) run_state.cell_grid[c.mark_row][c.mark_column] = 'S';
+    EXPECT_EQ(height_at(c.x, c.y), c.expected) << c.what;
 }
+INSTANTIATE_TEST_SUITE_P(Cases, HeightAt, ::testing::ValuesIn(HEIGHT_CASES),
+                         name_of_case<HeightCase>);
 
 class SetUpView : public RecordTest {
 protected:

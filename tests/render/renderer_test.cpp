@@ -25,51 +25,40 @@ int lit_in(int x0, int y0, int x1, int y1) {
 }
 int lit_total() { return lit_in(0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1); }
 
-TEST(ScreenMapping, WidthLimited) {
-    const ScreenMapping m = map_screen(0.0, 100.0, 0.0, 50.0, 2.4);
-    EXPECT_DOUBLE_EQ(m.screen_scale, 2.6625);
-    EXPECT_EQ(m.screen_x_offset, 0.0);
-    EXPECT_DOUBLE_EQ(m.screen_y_offset, -32.9375);
-    const Pixel a = map_corner(m, 0.0, 0.0);
-    const Pixel b = map_corner(m, 50.0, 25.0);
-    EXPECT_EQ(a.x, 0);
-    EXPECT_EQ(a.y, 166);
-    EXPECT_EQ(b.x, 319);
-    EXPECT_EQ(b.y, 99);
-}
-
-TEST(ScreenMapping, HeightLimited) {
-    const ScreenMapping m = map_screen(0.0, 100.0, 0.0, 199.0, 2.4);
-    EXPECT_EQ(m.screen_scale, 1.0);
-    EXPECT_EQ(m.screen_x_offset, 199.5);
-    EXPECT_EQ(m.screen_y_offset, 0.0);
-    const Pixel a = map_corner(m, 0.0, 0.0);
-    const Pixel b = map_corner(m, 100.0, 199.0);
-    EXPECT_EQ(a.x, 199);
-    EXPECT_EQ(a.y, 199);
-    EXPECT_EQ(b.x, 439);
-    EXPECT_EQ(b.y, 0);
-}
-
-TEST(ScreenMapping, NoExtentLandsInTheMiddle) {
-    const ScreenMapping m = map_screen(5.0, 5.0, 3.0, 3.0, 2.4);
-    EXPECT_EQ(m.screen_scale, 1.0);
-    EXPECT_EQ(m.screen_x_offset, 319.5);
-    EXPECT_EQ(m.screen_y_offset, -99.5);
-    const Pixel p = map_corner(m, 5.0, 3.0);
-    EXPECT_EQ(p.x, 319);
-    EXPECT_EQ(p.y, 99);
-}
-
-TEST(ScreenMapping, PictureOfTheScreensShapeFillsIt) {
-    // 639 x 199 units at aspect 1: width and height limit alike.
-    const ScreenMapping m = map_screen(10.0, 649.0, -199.0, 0.0, 1.0);
-    const Pixel low = map_corner(m, 10.0, -199.0);
-    const Pixel high = map_corner(m, 649.0, 0.0);
-    EXPECT_EQ(low.x, 0);
-    EXPECT_EQ(low.y, 199);
-    EXPECT_EQ(high.x, 639);
-    EXPECT_EQ(high.y, 0);
+TEST(ScreenMapping, ScaleOffsetsAndCorners) {
+    struct Corner {
+        double h, v;
+        int x, y;
+    };
+    struct Case {
+        const char* what;
+        double h_min, h_max, v_min, v_max, aspect;
+        double scale, x_offset, y_offset;
+        std::vector<Corner> corners;
+    };
+    const Case cases[] = {
+        {"width limited", 0.0, 100.0, 0.0, 50.0, 2.4, 2.6625, 0.0, -32.9375,
+         {{0.0, 0.0, 0, 166}, {50.0, 25.0, 319, 99}}},
+        {"height limited", 0.0, 100.0, 0.0, 199.0, 2.4, 1.0, 199.5, 0.0,
+         {{0.0, 0.0, 199, 199}, {100.0, 199.0, 439, 0}}},
+        {"no extent lands in the middle", 5.0, 5.0, 3.0, 3.0, 2.4, 1.0, 319.5, -99.5,
+         {{5.0, 3.0, 319, 99}}},
+        // 639 x 199 units at aspect 1: width and height limit alike.
+        {"a picture of the screen's shape fills it", 10.0, 649.0, -199.0, 0.0, 1.0, 1.0, 0.0, 0.0,
+         {{10.0, -199.0, 0, 199}, {649.0, 0.0, 639, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScreenMapping m = map_screen(c.h_min, c.h_max, c.v_min, c.v_max, c.aspect);
+        EXPECT_EQ(m.screen_scale, c.scale);
+        EXPECT_EQ(m.screen_x_offset, c.x_offset);
+        EXPECT_EQ(m.screen_y_offset, c.y_offset);
+        for (const Corner& k : c.corners) {
+            const Pixel p = map_corner(m, k.h, k.v);
+            EXPECT_EQ(p.x, k.x) << k.h << ", " << k.v;
+            EXPECT_EQ(p.y, k.y) << k.h << ", " << k.v;
+        }
+    }
 }
 
 class FillQuad : public ::testing::Test {
