@@ -105,7 +105,10 @@ bool spinner_due() {
 }
 
 bool input_is_terminal() {
-    if (input_terminal < 0) input_terminal = isatty(input_fd) == 1 ? 1 : 0;
+    if (input_terminal < 0) {
+        input_terminal = isatty(input_fd) == 1 ? 1 : 0;
+        terminal_state_keep_input(input_terminal == 1 ? input_fd : -1);
+    }
     return input_terminal == 1;
 }
 
@@ -206,6 +209,7 @@ void console_erase_spinner() {
 
 int console_read_line(char* buffer, int size) {
     console_flush_spinner();
+    input_is_terminal();
     int length = 0;
     bool carriage_return = false;
     unsigned continued = terminal_state_continued();
@@ -281,6 +285,11 @@ int console_wait_input(int timeout_ms) {
 
 int console_read_input_byte() { return read_byte(); }
 
+bool console_in_foreground() {
+    pid_t group = tcgetpgrp(input_fd);
+    return group == -1 || group == getpgrp();
+}
+
 int console_next_key(int timeout_ms) {
     bool held = console_hold_keys();
     int result = CONSOLE_NO_KEY;
@@ -319,6 +328,14 @@ int console_next_key(int timeout_ms) {
             int c = read_byte();
             result = c < 0 ? CONSOLE_END : c;
             break;
+        }
+        if (!console_in_foreground()) {
+            // In the background a read would stop the run at the shell's next key: it waits
+            // to be brought back instead.
+            constexpr int BACKGROUND_STEP_MS = 100;
+            int step = timeout_ms >= 0 && timeout_ms < BACKGROUND_STEP_MS ? timeout_ms : BACKGROUND_STEP_MS;
+            if (poll(nullptr, 0, step) < 0 || timeout_ms >= 0) break;
+            continue;
         }
         int ready = console_wait_input(timeout_ms);
         if (ready <= 0) break;

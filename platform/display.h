@@ -55,6 +55,8 @@ void console_keep_typed(const std::string& bytes);
 // 1 when standard input has a byte, 0 after TIMEOUT_MS (-1: never), -1 on a signal.
 int console_wait_input(int timeout_ms);
 int console_read_input_byte();  // straight from standard input, -1 at its end
+// The terminal is this run's (or input is no terminal): not in a shell's background.
+bool console_in_foreground();
 // One whole key (its value as key_value gives it) from what was kept, then from standard
 // input; answers to the terminal's questions are read on the way and never count. From a
 // pipe, one byte. CONSOLE_NO_KEY after TIMEOUT_MS (-1: never) or when a signal came first.

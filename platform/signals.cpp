@@ -42,6 +42,8 @@ void on_ending(int signal_number, siginfo_t* info, void*) {
     if (!ending_started.compare_exchange_strong(expected, 1)) {
         for (;;) pause();  // every signal is blocked here: only the other thread's ending comes
     }
+    // What was typed for the program (half a seed, a key) is not the shell's.
+    if (!is_crash(signal_number)) terminal_state_drop_typed();
     signals_clean_up();
     struct sigaction action {};
     action.sa_handler = SIG_DFL;

@@ -508,6 +508,8 @@ int terminal_wait_key() {
         int key = console_next_key(-1);
         if (key != CONSOLE_NO_KEY) return key;
         // A resize or a return from a stop: the picture again, as it now fits.
+        // Not in the background, where the shell has the screen.
+        if (!console_in_foreground()) continue;
         if (resized || terminal.continued != terminal_state_continued()) {
             resized = 0;
             terminal.continued = terminal_state_continued();

@@ -14,6 +14,7 @@ volatile sig_atomic_t settings_descriptor = -1;
 volatile sig_atomic_t cursor_descriptor = -1;
 volatile sig_atomic_t screen_descriptor = -1;
 volatile sig_atomic_t line_descriptor = -1;
+volatile sig_atomic_t input_descriptor = -1;
 volatile sig_atomic_t given_back = 0;
 volatile sig_atomic_t continued = 0;
 
@@ -64,6 +65,12 @@ void terminal_state_keep_cursor_hidden(int descriptor, bool hidden) { cursor_des
 void terminal_state_keep_alternate_screen(int descriptor, bool active) { screen_descriptor = active ? descriptor : -1; }
 
 void terminal_state_keep_mid_line(int descriptor, bool mid_line) { line_descriptor = mid_line ? descriptor : -1; }
+
+void terminal_state_keep_input(int descriptor) { input_descriptor = descriptor; }
+
+void terminal_state_drop_typed() {
+    if (input_descriptor >= 0 && in_foreground(input_descriptor)) tcflush(input_descriptor, TCIFLUSH);
+}
 
 void terminal_state_give_back(bool for_good) {
     int any = any_descriptor();

@@ -13,6 +13,12 @@ void terminal_state_keep_alternate_screen(int descriptor, bool active);
 // stop puts it at the start of the next line, so that the shell's output starts there.
 void terminal_state_keep_mid_line(int descriptor, bool mid_line);
 
+// The terminal the program reads from, and the ending's move on it: what was typed for the
+// program (half a seed, a key) is not the shell's, and is dropped as the terminal itself
+// drops it on Ctrl-C.
+void terminal_state_keep_input(int descriptor);
+void terminal_state_drop_typed();
+
 // Main screen, cursor shown, the settings found at start, the cursor at a line start; only
 // when the program's process group has the terminal (a run in the background leaves it to
 // the shell, and is not stopped for touching it). FOR_GOOD: nothing is taken again.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -41,6 +42,9 @@ void expect_terminal_back(PaneRun& run) {
     EXPECT_EQ(run.pane->format("cursor_flag"), "1") << "the cursor stayed hidden";
     EXPECT_TRUE(run.settings_restored()) << "the terminal's settings were left changed";
     EXPECT_FALSE(file_exists(run.directory + "/WENDRIL.MEM"));
+    // The shell's next output starts at the beginning of a line, and finds nothing typed.
+    EXPECT_EQ(run.pane->format("cursor_x"), "0") << run.pane->screen();
+    EXPECT_EQ(run.left_for_shell(), "");
 }
 }  // namespace
 
@@ -205,4 +209,146 @@ TEST(InteractiveTerminal, ThePictureIsFittedAgainWhenTheTerminalIsResized) {
     run.pane->key("x");
     ASSERT_TRUE(run.ended(10000));
     EXPECT_EQ(run.status(), 0);
+}
+
+TEST(InteractiveTerminal, AKeyIsWholeAndNoneOfItIsLeftForTheShell) {
+    SKIP_WITHOUT_TMUX();
+    struct Case {
+        const char* name;
+        const char* keys;  // tmux send-keys arguments
+        bool literal;
+    };
+    // Each ends the run at the first wait: none is a plain "S", Alt+s included.
+    const Case cases[] = {
+        {"Up", "Up", false},         {"F5", "F5", false},       {"Home", "Home", false},
+        {"PgUp", "PPage", false},    {"Alt-x", "M-x", false},   {"Alt-s", "M-s", false},
+        {"two-byte UTF-8", "\xc3\xa9", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory dir;
+        PaneRun run(dir.path, {}, {});
+        ASSERT_TRUE(run.pane->started);
+        ASSERT_TRUE(run.wait_for_prompt());
+        run.pane->type("hello");
+        run.pane->key("Enter");
+        ASSERT_TRUE(wait_until([&] { return run.pane->format("alternate_on") == "1"; }, 10000));
+        ASSERT_TRUE(wait_until([&] { return non_blank_rows(run.pane->lines()) > 5; }, 5000));
+        if (c.literal) run.pane->type(c.keys);
+        else run.pane->key(c.keys);
+        ASSERT_TRUE(run.ended(10000)) << "the key did not end the run: " << run.pane->screen();
+        EXPECT_EQ(run.status(), 0);
+        expect_terminal_back(run);
+    }
+}
+
+namespace {
+// An interactive shell with job control in a pane of its own, as a person has one.
+struct ShellPane {
+    TempDirectory dir;
+    TmuxPane pane;
+    ShellPane() : pane("env -u DISPLAY -u WAYLAND_DISPLAY -u WENDRIL_DISPLAY -u WENDRIL_SCREEN PS1='ready> ' "
+                       "bash --norc --noprofile -i", 100, 40) {}
+    // Runs LINE in the shell; true when the prompt is back after it.
+    void enter(const std::string& line) {
+        pane.type(line);
+        pane.key("Enter");
+    }
+    bool shows(const std::string& text, int timeout_ms = 10000) {
+        return wait_until([&] { return pane.screen().find(text) != std::string::npos; }, timeout_ms);
+    }
+    // The settings the shell leaves a program it starts, for comparison afterwards.
+    std::string settings() {
+        enter("stty -g > " + shell_quote(dir.path + "/stty.part") + " && mv " + shell_quote(dir.path + "/stty.part") +
+              " " + shell_quote(dir.path + "/stty.now"));
+        wait_until([&] { return file_exists(dir.path + "/stty.now"); }, 5000);
+        std::string now = read_file(dir.path + "/stty.now");
+        std::remove((dir.path + "/stty.now").c_str());
+        return now;
+    }
+    void start_program() {
+        enter("clear; cd " + shell_quote(dir.path) + " && " + shell_quote(wendril_binary()));
+    }
+};
+}  // namespace
+
+TEST(InteractiveTerminal, CtrlZGivesTheTerminalBackAndFgTakesItAgain) {
+    SKIP_WITHOUT_TMUX();
+    if (!tool_available("bash")) GTEST_SKIP() << "needs bash";
+    ShellPane shell;
+    ASSERT_TRUE(shell.pane.started);
+    ASSERT_TRUE(shell.shows("ready>"));
+    const std::string before = shell.settings();
+    ASSERT_FALSE(before.empty());
+    shell.start_program();
+    ASSERT_TRUE(shell.shows("Random number seed?"));
+
+    // Stopped at the prompt and continued: the prompt is asked again, and answered.
+    shell.pane.key("C-z");
+    ASSERT_TRUE(shell.shows("Stopped")) << shell.pane.screen();
+    shell.enter("fg");
+    ASSERT_TRUE(wait_until([&] {
+        std::vector<std::string> lines = shell.pane.lines();
+        int last = -1;
+        for (std::size_t k = 0; k < lines.size(); ++k)
+            if (lines[k].find_first_not_of(' ') != std::string::npos) last = static_cast<int>(k);
+        return last >= 0 && lines[last].rfind(PROMPT, 0) == 0;
+    }, 10000)) << shell.pane.screen();
+    shell.pane.type("hello");
+    shell.pane.key("Enter");
+
+    // Stopped at the picture: main screen, cursor shown, the settings found at the start.
+    ASSERT_TRUE(wait_until([&] { return shell.pane.format("alternate_on") == "1"; }, 10000));
+    ASSERT_TRUE(wait_until([&] { return non_blank_rows(shell.pane.lines()) > 5; }, 5000));
+    shell.pane.key("C-z");
+    ASSERT_TRUE(wait_until([&] { return shell.pane.format("alternate_on") == "0"; }, 10000));
+    ASSERT_TRUE(shell.shows("Stopped")) << shell.pane.screen();
+    EXPECT_EQ(shell.pane.format("cursor_flag"), "1");
+    EXPECT_EQ(shell.settings(), before);
+
+    // Continued: the picture again, raw keys again, so "S" draws the solution at once.
+    shell.enter("fg");
+    ASSERT_TRUE(wait_until([&] { return shell.pane.format("alternate_on") == "1"; }, 10000));
+    std::string picture;
+    ASSERT_TRUE(wait_until([&] {
+        picture = shell.pane.screen();
+        return non_blank_rows(shell.pane.lines()) > 5;
+    }, 5000)) << "the picture was not drawn again";
+    EXPECT_EQ(shell.pane.format("cursor_flag"), "0");
+    shell.pane.key("S");
+    EXPECT_TRUE(wait_until([&] { return shell.pane.screen() != picture; }, 5000)) << "S waited for Enter";
+    EXPECT_EQ(shell.pane.format("alternate_on"), "1") << "the S ended the run";
+    shell.pane.key("x");
+    ASSERT_TRUE(wait_until([&] { return shell.pane.format("alternate_on") == "0"; }, 10000));
+    shell.enter("echo status=$?");
+    EXPECT_TRUE(shell.shows("status=0")) << shell.pane.screen();
+    EXPECT_EQ(shell.settings(), before);
+    EXPECT_FALSE(file_exists(shell.dir.path + "/WENDRIL.MEM"));
+}
+
+TEST(InteractiveTerminal, ARunPutInTheBackgroundEndsWhenKilled) {
+    SKIP_WITHOUT_TMUX();
+    if (!tool_available("bash")) GTEST_SKIP() << "needs bash";
+    ShellPane shell;
+    ASSERT_TRUE(shell.pane.started);
+    ASSERT_TRUE(shell.shows("ready>"));
+    const std::string before = shell.settings();
+    shell.start_program();
+    ASSERT_TRUE(shell.shows("Random number seed?"));
+    shell.pane.type("hello");
+    shell.pane.key("Enter");
+    ASSERT_TRUE(wait_until([&] { return shell.pane.format("alternate_on") == "1"; }, 10000));
+    shell.pane.key("C-z");
+    ASSERT_TRUE(shell.shows("Stopped")) << shell.pane.screen();
+    shell.enter("bg");
+    shell.enter("pid=$(jobs -p %1); kill %1; while kill -0 $pid 2>/dev/null; do sleep 0.1; done; echo ended");
+    // Ended by the signal, not stopped by its own clean-up touching the terminal.
+    ASSERT_TRUE(shell.shows("ended")) << shell.pane.screen();
+    shell.enter("jobs; echo jobs-listed");
+    ASSERT_TRUE(shell.shows("jobs-listed"));
+    const std::string screen = shell.pane.screen();
+    EXPECT_EQ(screen.find("Stopped"), screen.rfind("Stopped")) << "stopped more than once: " << screen;
+    EXPECT_EQ(shell.pane.format("alternate_on"), "0");
+    EXPECT_EQ(shell.settings(), before);
+    EXPECT_TRUE(wait_until([&] { return !file_exists(shell.dir.path + "/WENDRIL.MEM"); }, 5000));
 }

@@ -194,6 +194,8 @@ PaneRun::PaneRun(const std::string& dir, const std::vector<std::string>& args, c
     std::string script = "cd " + shell_quote(directory) + " || exit 1\n" + "trap : INT\n" + "stty -g > stty.before\n" +
                          // The status file comes last and whole: once it is there, everything is.
                          command + "\n" + "code=$?\n" + "stty -g > stty.after\n" +
+                         // What the run left in the terminal's input, where the shell would read it.
+                         "stty -icanon -echo min 0 time 3; dd bs=4096 count=1 of=left 2>/dev/null; stty \"$(cat stty.after)\"\n" +
                          "echo $code > status.part && mv status.part status\n" +
                          // The pane stays for the test to read, and no longer than the test lives.
                          "while kill -0 " + std::to_string(getpid()) + " 2>/dev/null; do sleep 1; done\n";
@@ -220,6 +222,8 @@ bool PaneRun::ended(int timeout_ms) {
 }
 
 int PaneRun::status() { return std::atoi(text_of(directory + "/status").c_str()); }
+
+std::string PaneRun::left_for_shell() { return text_of(directory + "/left"); }
 
 pid_t PaneRun::program_pid() {
     pid_t shell = pane->pane_pid();

@@ -51,6 +51,7 @@ struct PaneRun {
     int status();
     pid_t program_pid();         // -1 when it is not running
     bool settings_restored();    // stty -g after equals before
+    std::string left_for_shell();  // bytes the run left unread in the terminal's input
     PaneRun(const PaneRun&) = delete;
     PaneRun& operator=(const PaneRun&) = delete;
 };
