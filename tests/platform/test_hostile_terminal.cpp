@@ -1,0 +1,187 @@
+// The program on a terminal played by the test: answers that come late, garbled, in floods or
+// with figures out of all bounds, or none at all; keys typed while it asks; TERM=dumb and
+// NO_COLOR; and the line that says why no display could be opened.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/pty_terminal.h"
+#include "tests/support/support.h"
+
+namespace {
+const std::string DEVICE_ATTRIBUTES_QUESTION = "\x1b[c";
+const std::string ALTERNATE_SCREEN = "\x1b[?1049h";
+const std::string VGA_NOT_PRESENT = "? VGA not present";
+
+bool up_to_the_questions(PtyRun& run) {
+    if (!run.wait_for("Random number seed?", 10000)) return false;
+    run.send("hello\r");
+    return run.wait_for(DEVICE_ATTRIBUTES_QUESTION, 10000);
+}
+
+// Any SGR sequence that sets a colour: 30-49 and 90-107, 38;... and 48;... among them.
+bool sets_a_colour(const std::string& text) {
+    for (std::size_t at = text.find("\x1b["); at != std::string::npos; at = text.find("\x1b[", at + 2)) {
+        std::size_t end = text.find_first_not_of("0123456789;:", at + 2);
+        if (end == std::string::npos || text[end] != 'm') continue;
+        std::size_t start = at + 2;
+        while (start < end) {
+            std::size_t stop = text.find_first_of(";:", start);
+            if (stop == std::string::npos || stop > end) stop = end;
+            int n = std::atoi(text.substr(start, stop - start).c_str());
+            if ((n >= 30 && n <= 49) || (n >= 90 && n <= 107)) return true;
+            start = stop + 1;
+        }
+    }
+    return false;
+}
+
+std::string repeated(const std::string& text, int times) {
+    std::string out;
+    for (int k = 0; k < times; ++k) out += text;
+    return out;
+}
+}  // namespace
+
+TEST(HostileTerminal, AnswersAreNeverKeysAndFiguresOutOfBoundsAreNotBelieved) {
+    const std::string sane = "\x1b[3;1R\x1b[6;16;8t\x1b[?2;0;1000;1000S\x1b[?62;4;22c";
+    struct Case {
+        const char* name;
+        std::string answer;
+        int delay_ms;
+        int columns, rows, x_pixels, y_pixels;
+        bool sixels_expected;
+        bool waits_for_a_key;  // the answer holds no key, so the run waits for one; else it ends
+    };
+    const Case cases[] = {
+        {"silent", "", 0, 80, 24, 0, 0, false, true},
+        {"answers at once", sane, 0, 100, 40, 0, 0, true, true},
+        {"answers after the timeout", sane, 800, 100, 40, 0, 0, false, true},
+        {"out of bounds", "\x1b[99999;99999R\x1b[6;10000;10000t\x1b[?2;0;99999999999999999999;65536S\x1b[?62;4c", 0,
+         65535, 65535, 65535, 65535, false, true},
+        {"kitty's figures out of bounds", "\x1b_Gi=31;OK\x1b\\\x1b[6;65536;65536t\x1b[?62;22c", 0, 80, 24, 65535, 65535,
+         false, true},
+        {"a flood of answers", repeated("\x1b[6;16;8t\x1b[?2;0;1000;1000S\x1b[?62;4c", 4000), 0, 100, 40, 0, 0, true, true},
+        {"garbled", "\x1b[2;\x1b[6;;t\x1b[?2;0;;S\x1b_Gi=31\x1b[?6\x01" "2;4c\x1b[;;;;;;;;;;;;;;;;;;;;;;;;;;R\x1b[?62;4c", 0,
+         80, 24, 0, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory dir;
+        PtyRun run(dir.path, {}, c.columns, c.rows, c.x_pixels, c.y_pixels);
+        ASSERT_GT(run.pid, 0);
+        ASSERT_TRUE(up_to_the_questions(run)) << run.output;
+        const std::size_t asked_at = run.output.size();
+        if (c.delay_ms > 0) run.wait_for("\x01 not written", c.delay_ms);
+        run.send(c.answer);
+        ASSERT_TRUE(run.wait_for(ALTERNATE_SCREEN, 10000, asked_at)) << run.error();
+        if (c.waits_for_a_key) {
+            run.wait_for("\x01 not written", 600);
+            EXPECT_FALSE(run.ended(0)) << "an answer was taken for a key";
+        }
+        const std::size_t picture_at = run.output.find(ALTERNATE_SCREEN, asked_at);
+        EXPECT_EQ(run.output.find("\x1bP", picture_at) != std::string::npos, c.sixels_expected);
+        // What is not an answer is a key: a broken sequence ends the run by itself.
+        if (c.waits_for_a_key) run.send("q");
+        ASSERT_TRUE(run.ended(10000));
+        EXPECT_EQ(run.status, 0) << run.error();
+        EXPECT_TRUE(run.settings_restored());
+        EXPECT_EQ(run.unread_input(), 0) << "bytes left for the shell";
+        EXPECT_EQ(occurrences(run.output, DEVICE_ATTRIBUTES_QUESTION), 1) << "asked more than once";
+        EXPECT_FALSE(file_exists(dir.path + "/WENDRIL.MEM"));
+    }
+}
+
+TEST(HostileTerminal, TypingWhileTheTerminalIsAskedDoesNotStretchTheWait) {
+    TempDirectory dir;
+    PtyRun run(dir.path, {});
+    ASSERT_GT(run.pid, 0);
+    ASSERT_TRUE(up_to_the_questions(run));
+    // A key every 30 ms and no answer: the picture comes while the typing goes on.
+    bool shown = false;
+    for (int k = 0; k < 150 && !shown; ++k) {
+        run.send("x");
+        shown = run.wait_for(ALTERNATE_SCREEN, 30);
+    }
+    EXPECT_TRUE(shown) << "the wait for the answer began again with every key";
+    ASSERT_TRUE(run.ended(10000));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.settings_restored());
+}
+
+TEST(HostileTerminal, ADumbTerminalGetsNoControlSequenceAndNoTerminalDisplay) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> env;
+    };
+    const Case cases[] = {
+        {"TERM=dumb, chosen automatically", {"TERM=dumb", "WENDRIL_DISPLAY="}},
+        {"TERM unset, chosen automatically", {"TERM=", "WENDRIL_DISPLAY="}},
+        {"TERM=dumb, the terminal asked for", {"TERM=dumb", "WENDRIL_DISPLAY=terminal"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory dir;
+        PtyRun run(dir.path, c.env);
+        ASSERT_GT(run.pid, 0);
+        ASSERT_TRUE(run.wait_for("Random number seed?", 10000));
+        run.send("hello\r");
+        ASSERT_TRUE(run.ended(10000)) << run.output;
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << "a control sequence went out";
+        EXPECT_NE(run.output.find(VGA_NOT_PRESENT), std::string::npos);
+        EXPECT_NE(run.error().find("TERM"), std::string::npos) << "no word why: " << run.error();
+        EXPECT_TRUE(run.settings_restored());
+    }
+}
+
+TEST(HostileTerminal, NoColorDrawsTheBlockPictureInTheTerminalsOwnColours) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> env;
+        bool colours;
+    };
+    const Case cases[] = {{"colours", {}, true}, {"NO_COLOR", {"NO_COLOR=1"}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory dir;
+        PtyRun run(dir.path, c.env, 100, 40);
+        ASSERT_GT(run.pid, 0);
+        ASSERT_TRUE(up_to_the_questions(run));
+        ASSERT_TRUE(run.wait_for(ALTERNATE_SCREEN, 10000));
+        const std::size_t picture_at = run.output.find(ALTERNATE_SCREEN);
+        // The picture is complete once nothing more comes.
+        std::size_t before = 0;
+        do {
+            before = run.output.size();
+            run.pump(300);
+        } while (run.output.size() != before);
+        const std::string picture = run.output.substr(picture_at);
+        EXPECT_GT(picture.size(), 1000u) << "no picture";
+        EXPECT_EQ(sets_a_colour(picture), c.colours);
+        run.send("q");
+        ASSERT_TRUE(run.ended(10000));
+        EXPECT_EQ(run.status, 0);
+    }
+}
+
+TEST(DisplayChoice, WhenNoDisplayCanBeChosenOneLineSaysWhy) {
+    TempDirectory dir;
+    RunOptions options;
+    options.directory = dir.path;
+    options.input = "hello\nq";
+    options.env = {"DISPLAY=", "WAYLAND_DISPLAY=", "WENDRIL_DISPLAY=", "WENDRIL_SCREEN="};
+    ProgramResult automatic = run_program(options);
+    EXPECT_EQ(automatic.status, 0);
+    EXPECT_EQ(automatic.err,
+              "wendril: no display: no desktop is reachable (DISPLAY and WAYLAND_DISPLAY are unset); "
+              "standard output is not a terminal\n");
+    const std::string last_line = VGA_NOT_PRESENT + "\n";
+    ASSERT_GE(automatic.out.size(), last_line.size());
+    EXPECT_EQ(automatic.out.substr(automatic.out.size() - last_line.size()), last_line);
+
+    options.env.push_back("WENDRIL_DISPLAY=none");
+    ProgramResult none = run_program(options);
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.err, "") << "nothing extra when no display was asked for";
+}

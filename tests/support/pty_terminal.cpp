@@ -1,0 +1,124 @@
+#include "tests/support/pty_terminal.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+long now_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+PtyRun::PtyRun(const std::string& directory, const std::vector<std::string>& env, int columns, int rows, int x_pixels,
+               int y_pixels) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_xpixel = static_cast<unsigned short>(x_pixels);
+    size.ws_ypixel = static_cast<unsigned short>(y_pixels);
+    int slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return;
+    tcgetattr(slave, &before);
+    error_path = directory + "/stderr";
+    RunOptions options;
+    options.directory = directory;
+    options.env = {"DISPLAY=", "WAYLAND_DISPLAY=", "TMUX=", "WENDRIL_SCREEN=", "NO_COLOR=", "TERM=xterm-256color",
+                   "WENDRIL_DISPLAY=terminal"};
+    options.env.insert(options.env.end(), env.begin(), env.end());
+    pid = fork();
+    if (pid == 0) {
+        // A session of its own with this terminal as its controlling terminal, as a shell gives it.
+        setsid();
+        ioctl(slave, TIOCSCTTY, 0);
+        int err = open(error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(slave, 0);
+        dup2(slave, 1);
+        if (err >= 0) dup2(err, 2);
+        close(master);
+        if (slave > 2) close(slave);
+        exec_wendril_in_child(options);
+    }
+    close(slave);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+}
+
+PtyRun::~PtyRun() {
+    if (pid > 0 && status < 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    if (master >= 0) close(master);
+}
+
+void PtyRun::pump(int timeout_ms) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, timeout_ms) > 0) {
+        char buffer[65536];
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n > 0) output.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (status < 0 && pid > 0) {
+        int raw = 0;
+        if (waitpid(pid, &raw, WNOHANG) == pid) status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    }
+}
+
+bool PtyRun::wait_for(const std::string& text, int timeout_ms, std::size_t from) {
+    const long deadline = now_ms() + timeout_ms;
+    for (;;) {
+        if (output.size() >= from && output.find(text, from) != std::string::npos) return true;
+        long left = deadline - now_ms();
+        if (left <= 0) return false;
+        pump(static_cast<int>(left < 20 ? left : 20));
+    }
+}
+
+void PtyRun::send(const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(master, bytes.data() + done, bytes.size() - done);
+        if (n > 0) done += static_cast<std::size_t>(n);
+        else if (n < 0 && errno != EAGAIN && errno != EINTR) return;
+        else pump(5);  // the terminal's input is full: the program reads meanwhile
+    }
+}
+
+bool PtyRun::ended(int timeout_ms) {
+    const long deadline = now_ms() + timeout_ms;
+    while (status < 0 && now_ms() < deadline) pump(20);
+    return status >= 0;
+}
+
+bool PtyRun::settings_restored() {
+    termios now{};
+    if (tcgetattr(master, &now) != 0) return false;
+    return now.c_iflag == before.c_iflag && now.c_oflag == before.c_oflag && now.c_lflag == before.c_lflag &&
+           now.c_cflag == before.c_cflag;
+}
+
+int PtyRun::unread_input() {
+    // The terminal's input queue, seen from its other end.
+    int slave = open(ptsname(master), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (slave < 0) return -1;
+    int count = -1;
+    ioctl(slave, FIONREAD, &count);
+    close(slave);
+    return count;
+}
+
+std::string PtyRun::error() { return file_exists(error_path) ? read_file(error_path) : ""; }
+
+int occurrences(const std::string& whole, const std::string& text) {
+    int n = 0;
+    for (std::size_t at = whole.find(text); at != std::string::npos; at = whole.find(text, at + text.size())) ++n;
+    return n;
+}

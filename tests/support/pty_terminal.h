@@ -1,0 +1,35 @@
+// The built program on a pseudo-terminal that the test itself plays: it sees every byte the
+// program writes and answers its questions late, garbled, flooded or not at all.
+#pragma once
+#include <string>
+#include <sys/types.h>
+#include <termios.h>
+#include <vector>
+
+#include "tests/support/support.h"
+
+struct PtyRun {
+    pid_t pid = -1;
+    int master = -1;
+    int status = -1;           // exit status, or 128 + signal, once ended
+    std::string output;        // everything read from the program so far
+    std::string error_path;    // its standard error
+    termios before{};          // the terminal's settings before the program started
+    // ENV as for run_program; the window is COLUMNS x ROWS cells of X_PIXELS x Y_PIXELS in all.
+    PtyRun(const std::string& directory, const std::vector<std::string>& env, int columns = 80, int rows = 24,
+           int x_pixels = 0, int y_pixels = 0);
+    ~PtyRun();  // killed if still running
+    // Reads the program's output for up to TIMEOUT_MS; true when TEXT appears after byte FROM.
+    bool wait_for(const std::string& text, int timeout_ms, std::size_t from = 0);
+    void send(const std::string& bytes);
+    bool ended(int timeout_ms);  // reads on while waiting; status is set when true
+    bool settings_restored();    // the terminal's settings are those from before
+    int unread_input();          // bytes the program left in the terminal's input
+    std::string error();
+    void pump(int timeout_ms);   // reads what the program wrote within TIMEOUT_MS
+    PtyRun(const PtyRun&) = delete;
+    PtyRun& operator=(const PtyRun&) = delete;
+};
+
+// How often TEXT occurs in WHOLE.
+int occurrences(const std::string& whole, const std::string& text);
