@@ -11,7 +11,10 @@ MAKEFLAGS += --no-print-directory
 # standard error.
 configure = cmake -S . -B $(1) $(2) $(CMAKE_FLAGS) >/dev/null
 
-.PHONY: all program run test bench deb install uninstall clean
+# Seconds each libFuzzer target runs: `make fuzz FUZZ_SECONDS=600`; `make test` gives each 20.
+FUZZ_SECONDS ?= 60
+
+.PHONY: all program run test fuzz bench deb install uninstall clean
 
 all: program
 
@@ -31,6 +34,11 @@ test:
 	@$(call configure,$(BUILD)-sanitize,-DWENDRIL_WERROR=ON -DWENDRIL_TESTS=ON -DWENDRIL_SANITIZE=ON -DWENDRIL_SUMMARY=OFF -DCMAKE_BUILD_TYPE=Debug)
 	@cmake --build $(BUILD)-sanitize -j $(JOBS)
 	@cd $(BUILD)-sanitize && ctest --output-on-failure -j $(JOBS)
+	@scripts/fuzz 20 $(BUILD)-fuzz
+
+fuzz:
+	@scripts/install-deps test
+	@scripts/fuzz $(FUZZ_SECONDS) $(BUILD)-fuzz
 
 bench:
 	@scripts/install-deps bench
@@ -51,4 +59,4 @@ deb:
 	@echo "make deb: $(BUILD)/$$(cd $(BUILD) && ls -t wendril_*.deb | head -n 1)"
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-bench
+	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-bench $(BUILD)-fuzz
