@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "platform/display.h"
@@ -132,11 +133,19 @@ void keep_screenshot(VirtualDesktop& desktop, const std::string& id, const char*
     desktop.run("import -window " + id + " " + shell_quote(std::string(folder) + "/" + name));
 }
 
-bool picture_shown(VirtualDesktop& desktop, const std::string& id, const GreyImage& picture) {
+// Two colours as the screen has them: software OpenGL samples kitty's image a hair off the
+// pixel centres, and some lit pixels come out 243 instead of 255.
+GreyImage two_colours(GreyImage image) {
+    for (std::uint8_t& v : image.pixels) v = v >= 128 ? 255 : 0;
+    return image;
+}
+
+bool picture_shown(VirtualDesktop& desktop, const std::string& id, const GreyImage& picture, bool threshold = false) {
     return wait_until(
         [&] {
             int x = 0, y = 0;
-            return find_inside(capture_window(desktop, id), picture, &x, &y);
+            GreyImage shown = capture_window(desktop, id);
+            return find_inside(threshold ? two_colours(shown) : shown, picture, &x, &y);
         },
         10000);
 }
@@ -184,4 +193,90 @@ TEST(TerminalDisplay, SixelsInAVt340XtermShowTheScreenPixelForPixel) {
     int x = 0, y = 0;
     EXPECT_FALSE(find_inside(capture_window(desktop, id), solution, &x, &y)) << "the picture stayed on the screen";
     EXPECT_FALSE(file_exists(dir.path + "/WENDRIL.MEM"));
+}
+
+namespace {
+// A real terminal on the virtual desktop running the program, started by ARGV (with the
+// script to run appended) and ENV.
+struct RealTerminal {
+    const char* name;
+    std::vector<std::string> argv;  // up to where the command goes
+    std::vector<std::string> env;
+    int scale;                      // the picture's whole multiple the terminal should show
+    const char* screenshot;
+    bool threshold = false;         // the terminal's greys read as the two colours they stand for
+};
+
+void expect_picture_pixel_for_pixel(const RealTerminal& t, VirtualDesktop& desktop) {
+    TempDirectory dir;
+    const std::string screen = dir.path + "/screen.png";
+    std::string script = "cd " + shell_quote(dir.path) + "\nstty -g > stty.before\n" +
+                         "env -u TMUX WENDRIL_DISPLAY=terminal WENDRIL_SCREEN=" + shell_quote(screen) + " " +
+                         shell_quote(wendril_binary()) + "\ncode=$?\nstty -g > stty.after\necho $code > status.part && mv status.part status\n" +
+                         "while kill -0 " + std::to_string(getpid()) + " 2>/dev/null; do sleep 1; done\n";
+    std::ofstream(dir.path + "/run.sh") << script;
+    const std::string title = std::string("wendril-") + t.name + "-" + std::to_string(getpid());
+    std::vector<std::string> argv = t.argv;
+    for (std::string& a : argv) a = a == "TITLE" ? title : a;
+    argv.push_back("sh");
+    argv.push_back(dir.path + "/run.sh");
+    std::vector<std::string> env = t.env;
+    env.push_back("DISPLAY=" + desktop.display);
+    BackgroundProcess terminal(argv, env);
+    std::string id = desktop.find_window(title, 20000);
+    ASSERT_FALSE(id.empty()) << t.name << " did not open";
+    desktop.run("xdotool windowfocus --sync " + id + " type hello");
+    desktop.key(id, "Return");
+    ASSERT_TRUE(wait_until([&] { return file_exists(screen); }, 20000)) << "no picture was shown";
+    GreyImage first = read_png(screen);
+    ASSERT_EQ(first.width, 640);
+    EXPECT_TRUE(picture_shown(desktop, id, t.scale == 1 ? first : enlarged(first, t.scale), t.threshold))
+        << "the image is not the saved screen at scale " << t.scale;
+    keep_screenshot(desktop, id, t.screenshot);
+    desktop.key(id, "q");
+    ASSERT_TRUE(wait_until([&] { return file_exists(dir.path + "/status"); }, 10000));
+    EXPECT_EQ(read_file(dir.path + "/status"), "0\n");
+    EXPECT_EQ(read_file(dir.path + "/stty.before"), read_file(dir.path + "/stty.after"));
+    EXPECT_FALSE(file_exists(dir.path + "/WENDRIL.MEM"));
+}
+}  // namespace
+
+TEST(TerminalDisplay, SixelsFitXtermsGraphicLimitAsWellAsItsWindow) {
+    std::string missing = missing_tools({"Xvfb", "xdotool", "import", "xterm"});
+    if (!missing.empty()) GTEST_SKIP() << "needs " << missing << " (scripts/install-deps installs them)";
+    VirtualDesktop desktop(1600, 1200);
+    ASSERT_FALSE(desktop.display.empty()) << "Xvfb did not start";
+    const std::vector<std::string> xterm = {"xterm", "-ti", "vt340", "-T", "TITLE"};
+    auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> argv = xterm;
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        argv.push_back("-e");
+        return argv;
+    };
+    // 215 x 76 cells of 6 x 13 pixels hold the picture twice over, but xterm shows no sixel
+    // image beyond 1000 x 1000 unless told otherwise.
+    const RealTerminal cases[] = {
+        {"xterm-215x76", with({"-geometry", "215x76"}), {}, 1, "sixel-xterm-215x76.png"},
+        {"xterm-215x76-2000", with({"-geometry", "215x76", "-xrm", "XTerm*maxGraphicSize: 2000x2000"}), {}, 2,
+         "sixel-xterm-215x76-limit-2000.png"},
+        {"xterm-120x45-2000", with({"-geometry", "120x45", "-xrm", "XTerm*maxGraphicSize: 2000x2000"}), {}, 1,
+         "sixel-xterm-120x45-limit-2000.png"},
+    };
+    for (const RealTerminal& t : cases) {
+        SCOPED_TRACE(t.name);
+        expect_picture_pixel_for_pixel(t, desktop);
+    }
+}
+
+TEST(TerminalDisplay, KittyGraphicsInKittyShowTheScreenPixelForPixel) {
+    std::string missing = missing_tools({"Xvfb", "xdotool", "import", "kitty"});
+    if (!missing.empty()) GTEST_SKIP() << "needs " << missing << " (scripts/install-deps installs them)";
+    VirtualDesktop desktop(1280, 1024);
+    ASSERT_FALSE(desktop.display.empty()) << "Xvfb did not start";
+    // Software OpenGL: the virtual desktop has no graphics card.
+    const RealTerminal kitty = {"kitty",
+                                {"kitty", "--config", "NONE", "-o", "initial_window_width=110c", "-o",
+                                 "initial_window_height=45c", "-o", "remember_window_size=no", "--title", "TITLE"},
+                                {"LIBGL_ALWAYS_SOFTWARE=1"}, 1, "kitty.png", true};
+    expect_picture_pixel_for_pixel(kitty, desktop);
 }
