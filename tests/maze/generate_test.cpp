@@ -65,12 +65,18 @@ TEST(ReadSeed, HidesTheCursorOnATerminal) {
         GTEST_SKIP() << "no pseudo-terminal here";
     const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
     ASSERT_GE(terminal, 0);
+    // The suite may run with TERM=dumb or none (CI, a fresh root), where no sequence is sent at all.
+    const char* outer = std::getenv("TERM");
+    const std::string outer_term = outer != nullptr ? outer : "";
+    setenv("TERM", "xterm", 1);
     {
         ScriptedConsole console("abc\n");
         console_use_descriptors(-1, terminal);
         Digits digits;
         read_seed(digits.data());
     }
+    if (outer != nullptr) setenv("TERM", outer_term.c_str(), 1);
+    else unsetenv("TERM");
     std::string shown;
     fcntl(master, F_SETFL, O_NONBLOCK);
     char buffer[512];
