@@ -10,6 +10,7 @@
 
 #include "platform/cursor.h"
 #include "platform/display.h"
+#include "platform/line.h"
 #include "platform/terminal_input.h"
 #include "platform/terminal_query.h"
 #include "platform/terminal_state.h"
@@ -210,8 +211,7 @@ void console_erase_spinner() {
 int console_read_line(char* buffer, int size) {
     console_flush_spinner();
     input_is_terminal();
-    int length = 0;
-    bool carriage_return = false;
+    LineReader line = line_start(buffer, size);
     unsigned continued = terminal_state_continued();
     for (;;) {
         int c = read_byte_or_signal();
@@ -219,25 +219,18 @@ int console_read_line(char* buffer, int size) {
             // Back from a stop: the terminal dropped what was typed; ask again.
             if (continued != terminal_state_continued()) {
                 continued = terminal_state_continued();
-                length = 0;
-                carriage_return = false;
-                std::string line = current_line;
+                line = line_start(buffer, size);
+                std::string prompt = current_line;
                 current_line.clear();
-                write_text(line.data(), line.size());
+                write_text(prompt.data(), prompt.size());
             }
             continue;
         }
-        if (c < 0 || c == '\n') break;
-        // A "\r" counts only if it is the last byte before the line end.
-        if (carriage_return && length < size - 1) buffer[length++] = '\r';
-        carriage_return = (c == '\r');
-        if (carriage_return) continue;
-        if (length < size - 1) buffer[length++] = static_cast<char>(c);
+        if (line_take(&line, c)) break;
     }
-    buffer[length] = '\0';
     // The terminal echoed the line end: the cursor starts a new line.
     if (input_is_terminal()) note_line("\n", 1);
-    return length;
+    return line.length;
 }
 
 bool console_hold_keys() {

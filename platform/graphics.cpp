@@ -11,8 +11,6 @@
 #include "platform/memory.h"
 
 namespace {
-std::uint8_t framebuffer[SCREEN_WIDTH * SCREEN_HEIGHT];
-int current_colour = 0;
 bool mode_set = false;
 DisplayKind open_kind = DisplayKind::none;
 DisplaySettings settings;
@@ -30,7 +28,6 @@ void report_display_failure(const char* what, const std::string& reason) {
 
 DisplaySettings& display_settings() { return settings; }
 DisplayKind display_open_kind() { return open_kind; }
-const std::uint8_t* graphics_framebuffer() { return framebuffer; }
 bool graphics_screen_file_failed() { return !screen_failure.empty(); }
 
 bool graphics_configure() {
@@ -155,29 +152,9 @@ void graphics_restore_mode() {
     }
 }
 
-void graphics_clear() { std::memset(framebuffer, 0, sizeof framebuffer); }
-
-void graphics_set_colour(int colour) { current_colour = colour & 1; }
-
-void graphics_set_pixel(std::int16_t x, std::int16_t y) {
-    if (x < 0 || x >= SCREEN_WIDTH || y < 0 || y >= SCREEN_HEIGHT) return;
-    framebuffer[y * SCREEN_WIDTH + x] = static_cast<std::uint8_t>(current_colour);
-}
-
-void graphics_fill_rect(std::int16_t x0, std::int16_t y0, std::int16_t x1, std::int16_t y1) {
-    int left = x0 < x1 ? x0 : x1, right = x0 < x1 ? x1 : x0;
-    int top = y0 < y1 ? y0 : y1, bottom = y0 < y1 ? y1 : y0;
-    if (left < 0) left = 0;
-    if (top < 0) top = 0;
-    if (right >= SCREEN_WIDTH) right = SCREEN_WIDTH - 1;
-    if (bottom >= SCREEN_HEIGHT) bottom = SCREEN_HEIGHT - 1;
-    for (int y = top; y <= bottom; ++y) {
-        for (int x = left; x <= right; ++x) framebuffer[y * SCREEN_WIDTH + x] = static_cast<std::uint8_t>(current_colour);
-    }
-}
-
 int display_wait_key() {
     if (!mode_set) return console_key();
+    const std::uint8_t* framebuffer = graphics_framebuffer();
     if (!settings.screen_file.empty()) {
         std::string reason;
         ScreenFileResult saved = screen_file_write(settings.screen_file, framebuffer, &reason);

@@ -4,6 +4,10 @@
 
 constexpr int SCREEN_WIDTH = 640;
 constexpr int SCREEN_HEIGHT = 200;
+// The screen as a person saw it: its pixels were 2.4 times as tall as wide.
+constexpr int PICTURE_WIDTH = 640;
+constexpr int PICTURE_HEIGHT = 480;
+constexpr int screen_row_of_picture_row(int y) { return y * SCREEN_HEIGHT / PICTURE_HEIGHT; }
 
 // Reads WENDRIL_DISPLAY and WENDRIL_SCREEN. A bad value is reported on standard error in
 // one line; the result is then false.
@@ -18,3 +22,5 @@ void graphics_fill_rect(std::int16_t x0, std::int16_t y0, std::int16_t x1, std::
 
 // The framebuffer, row-major, one byte (0 or 1) a pixel.
 const std::uint8_t* graphics_framebuffer();
+// Row Y of the 640 x 480 picture, eight pixels a byte, the leftmost in the high bit, 1 for colour 1.
+void graphics_pack_picture_row(const std::uint8_t* framebuffer, int y, std::uint8_t row[SCREEN_WIDTH / 8]);

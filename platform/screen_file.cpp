@@ -14,8 +14,6 @@
 #include "platform/graphics.h"
 
 namespace {
-constexpr int PNG_HEIGHT = 480;
-
 // The encoded picture, whole before any file is touched. A 1-bit 640 x 480 PNG is at most a
 // little over its 38,880 bytes of rows, even when nothing compresses.
 struct Encoded {
@@ -155,17 +153,11 @@ bool encode_png(const std::uint8_t* fb, std::string* reason) {
         return false;
     }
     lib.set_write_fn(png, nullptr, png_append, png_no_flush);
-    lib.set_ihdr(png, info, SCREEN_WIDTH, PNG_HEIGHT, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+    lib.set_ihdr(png, info, PICTURE_WIDTH, PICTURE_HEIGHT, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     lib.write_info(png, info);
-    for (int y = 0; y < PNG_HEIGHT; ++y) {
-        const std::uint8_t* src = fb + (y * SCREEN_HEIGHT / PNG_HEIGHT) * SCREEN_WIDTH;
-        for (int b = 0; b < SCREEN_WIDTH / 8; ++b) {
-            unsigned char bits = 0;
-            // 1-bit greyscale: 1 is white, colour 1.
-            for (int k = 0; k < 8; ++k) bits = static_cast<unsigned char>((bits << 1) | (src[b * 8 + k] & 1));
-            row[b] = bits;
-        }
+    for (int y = 0; y < PICTURE_HEIGHT; ++y) {
+        graphics_pack_picture_row(fb, y, row);
         lib.write_row(png, row);
     }
     lib.write_end(png, nullptr);

@@ -34,8 +34,6 @@ void terminal_close() {}
 #include "platform/terminal_state.h"
 
 namespace {
-constexpr int PICTURE_WIDTH = 640;   // one screen pixel wide
-constexpr int PICTURE_HEIGHT = 480;  // 2.4 output rows per screen row
 constexpr int USUAL_COLUMNS = 80;
 constexpr int USUAL_ROWS = 24;
 // xterm's own limit for a sixel image, which it keeps unless told otherwise.
@@ -226,7 +224,7 @@ std::vector<std::uint8_t> picture_pixels(const std::uint8_t* fb, int width, int 
             p[3] = 255;
             int picture_x = x - left;
             if (picture_y < 0 || picture_y >= picture_h || picture_x < 0 || picture_x >= picture_w) continue;
-            int screen_y = (picture_y * PICTURE_HEIGHT / picture_h) * SCREEN_HEIGHT / PICTURE_HEIGHT;
+            int screen_y = screen_row_of_picture_row(picture_y * PICTURE_HEIGHT / picture_h);
             int screen_x = picture_x * PICTURE_WIDTH / picture_w;
             std::uint8_t v = (fb[screen_y * SCREEN_WIDTH + screen_x] & 1) != 0 ? 255 : 0;
             p[0] = p[1] = p[2] = v;

@@ -40,8 +40,6 @@ void window_close() {}
 #include <dlfcn.h>
 
 namespace {
-constexpr int PICTURE_WIDTH = 640;   // one screen pixel wide
-constexpr int PICTURE_HEIGHT = 480;  // 2.4 output rows per screen row
 // Left free on the desktop for the window's frame and the desktop's own bars.
 constexpr int DESKTOP_MARGIN = 64;
 // How often a waiting window looks for keys: quicker than a key press can be told apart.
@@ -183,7 +181,7 @@ void draw() {
         const int picture_y = y - top;
         const bool inside_y = shown != nullptr && picture_h > 0 && picture_y >= 0 && picture_y < picture_h;
         // The screen row of an output row, exactly as in the saved .png.
-        const int screen_y = inside_y ? (picture_y * PICTURE_HEIGHT / picture_h) * SCREEN_HEIGHT / PICTURE_HEIGHT : 0;
+        const int screen_y = inside_y ? screen_row_of_picture_row(picture_y * PICTURE_HEIGHT / picture_h) : 0;
         for (int x = 0; x < w; ++x) {
             const int picture_x = x - left;
             int c = 0;

@@ -13,6 +13,13 @@ struct QuadCorners {
 QuadCorners quad_corners(std::int16_t row, std::int16_t column, std::int32_t n,
                          std::int16_t grid_rows, std::int16_t grid_columns);
 
+// Radians per degree and the cosines and sines of the tilt and the turn, apart so that a build
+// with another libm (the web page) can be checked to give the same bits.
+struct ViewAngles {
+    double radians_per_degree, ce, se, ca, sa;
+};
+ViewAngles view_angles(double elevation, double azimuth);
+
 // Reads the wall raster, the cell grid and their last indices from the program-wide values.
 double height_at(double x, double y);
 void set_up_view(double row_first, double row_last, double column_first, double column_last,

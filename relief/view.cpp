@@ -36,18 +36,25 @@ double height_at(double x, double y) {
     return WALL_HEIGHT;
 }
 
+ViewAngles view_angles(double elevation, double azimuth) {
+    ViewAngles a;
+    // Degrees to radians: atan(1) is pi/4, times 1/45 is pi/180. A product, not a division by
+    // 45, which can round differently.
+    a.radians_per_degree = std::atan(1.0) * ONE_FORTY_FIFTH;
+    a.ce = std::cos(elevation * a.radians_per_degree);
+    a.se = std::sin(elevation * a.radians_per_degree);
+    a.ca = std::cos(azimuth * a.radians_per_degree);
+    a.sa = std::sin(azimuth * a.radians_per_degree);
+    return a;
+}
+
 void set_up_view(double row_first, double row_last, double column_first, double column_last,
                  std::int16_t grid_rows, std::int16_t grid_columns, double azimuth,
                  double elevation, double* depth_max, double* horizontal_min,
                  double* horizontal_max, double* vertical_min, double* vertical_max,
                  double light[3]) {
-    // Degrees to radians: atan(1) is pi/4, times 1/45 is pi/180. A product, not a division by
-    // 45, which can round differently.
-    const double radians_per_degree = std::atan(1.0) * ONE_FORTY_FIFTH;
-    const double ce = std::cos(elevation * radians_per_degree);
-    const double se = std::sin(elevation * radians_per_degree);
-    const double ca = std::cos(azimuth * radians_per_degree);
-    const double sa = std::sin(azimuth * radians_per_degree);
+    const ViewAngles angles = view_angles(elevation, azimuth);
+    const double ce = angles.ce, se = angles.se, ca = angles.ca, sa = angles.sa;
 
     // The extremes start from the first point at full precision, not from its stored floats.
     const double h0 = std::fabs(height_at(row_first, column_first));

@@ -1,6 +1,5 @@
 // Paged record store: the relief's point records in the scratch file, eight pages in memory.
 #pragma once
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -44,10 +43,13 @@ inline void write_int16(std::uint8_t* p, std::int16_t v) {
 inline float read_float(const std::uint8_t* p) {
     std::uint32_t u = std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) |
                       (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-    return std::bit_cast<float>(u);
+    float v;
+    std::memcpy(&v, &u, sizeof v);  // not std::bit_cast: Emscripten's libc++ lacks it
+    return v;
 }
 inline void write_float(std::uint8_t* p, float v) {
-    auto u = std::bit_cast<std::uint32_t>(v);
+    std::uint32_t u;
+    std::memcpy(&u, &v, sizeof u);
     p[0] = static_cast<std::uint8_t>(u);
     p[1] = static_cast<std::uint8_t>(u >> 8);
     p[2] = static_cast<std::uint8_t>(u >> 16);
