@@ -14,7 +14,14 @@ configure = cmake -S . -B $(1) $(2) $(CMAKE_FLAGS) >/dev/null
 # Seconds each libFuzzer target runs: `make fuzz FUZZ_SECONDS=600`; `make test` gives each 20.
 FUZZ_SECONDS ?= 60
 
-.PHONY: all program run test fuzz bench deb install uninstall clean
+# The web page is built by Debian's Emscripten, whose tools run on node and need Debian's node
+# modules; a node from elsewhere does not look for them.
+WEB_BUILD ?= $(BUILD)-web
+export NODE_PATH := /usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
+web_configure = cmake -S . -B $(WEB_BUILD) $(1) -DCMAKE_BUILD_TYPE=Release \
+	-DCMAKE_TOOLCHAIN_FILE=$$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake >/dev/null
+
+.PHONY: all program run test fuzz web web-build bench deb install uninstall clean
 
 all: program
 
@@ -28,8 +35,9 @@ run: program
 
 test:
 	@scripts/install-deps test
-	@$(call configure,$(BUILD),-DWENDRIL_WERROR=ON -DWENDRIL_TESTS=ON)
+	@$(call configure,$(BUILD),-DWENDRIL_WERROR=ON -DWENDRIL_TESTS=ON -DWENDRIL_WEB_PAGE=$(abspath $(WEB_BUILD))/page)
 	@cmake --build $(BUILD) -j $(JOBS)
+	@$(MAKE) web-build WEB_CMAKE_FLAGS=-DWENDRIL_WERROR=ON
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@$(call configure,$(BUILD)-sanitize,-DWENDRIL_WERROR=ON -DWENDRIL_TESTS=ON -DWENDRIL_SANITIZE=ON -DWENDRIL_SUMMARY=OFF -DCMAKE_BUILD_TYPE=Debug)
 	@cmake --build $(BUILD)-sanitize -j $(JOBS)
@@ -39,6 +47,16 @@ test:
 fuzz:
 	@scripts/install-deps test
 	@scripts/fuzz $(FUZZ_SECONDS) $(BUILD)-fuzz
+
+# The page in $(WEB_BUILD)/page: index.html, wendril.js and wendril.wasm, for any static server.
+web:
+	@scripts/install-deps web
+	@$(MAKE) web-build
+	@echo "make web: $(WEB_BUILD)/page (serve it, e.g. python3 -m http.server -d $(WEB_BUILD)/page)"
+
+web-build:
+	@$(call web_configure,$(WEB_CMAKE_FLAGS))
+	@cmake --build $(WEB_BUILD) -j $(JOBS)
 
 bench:
 	@scripts/install-deps bench
@@ -59,4 +77,4 @@ deb:
 	@echo "make deb: $(BUILD)/$$(cd $(BUILD) && ls -t wendril_*.deb | head -n 1)"
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-bench $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-bench $(BUILD)-fuzz $(WEB_BUILD)

@@ -1,0 +1,91 @@
+// The console in the page: the panel for text, the seed box for the line, key presses.
+#include "platform/console.h"
+
+#include <cstring>
+#include <emscripten.h>
+
+#include "platform/cursor.h"
+#include "platform/line.h"
+#include "platform/web/page.h"
+#include "platform/web/web.h"
+
+namespace {
+// The page gets a turn this often while the phases run: a turning spinner, keys taken in,
+// and a page that never freezes. Each turn costs a trip through the event loop.
+constexpr double TURN_INTERVAL_MS = 8.0;
+// The clock is a call into the page: asked only every few advances.
+constexpr int ADVANCES_PER_CLOCK = 16;
+
+double last_turn_ms = 0.0;
+int advances_unclocked = ADVANCES_PER_CLOCK - 1;
+bool spinner_waiting = false;
+bool spinner_shown = false;
+std::uint8_t spinner_row = 0, spinner_column = 0;
+char spinner_character = ' ';
+
+void draw_spinner() {
+    spinner_waiting = false;
+    spinner_shown = true;
+    set_cursor_position(spinner_row, spinner_column);
+    page_write(&spinner_character, 1);
+}
+}  // namespace
+
+void console_write(const char* text) {
+    console_flush_spinner();
+    page_write(text, static_cast<int>(std::strlen(text)));
+}
+
+void console_put_char(char c) {
+    console_flush_spinner();
+    page_write(&c, 1);
+}
+
+bool console_output_is_terminal() { return true; }
+
+void console_show_spinner(std::uint8_t row, std::uint8_t column, char c) {
+    spinner_row = row;
+    spinner_column = column;
+    spinner_character = c;
+    spinner_waiting = true;
+    if (++advances_unclocked < ADVANCES_PER_CLOCK) return;
+    advances_unclocked = 0;
+    double now = emscripten_get_now();
+    if (now - last_turn_ms < TURN_INTERVAL_MS) return;
+    draw_spinner();
+    page_turn();
+    last_turn_ms = emscripten_get_now();
+}
+
+void console_flush_spinner() {
+    if (spinner_waiting) draw_spinner();
+}
+
+void console_erase_spinner() {
+    spinner_waiting = false;
+    if (!spinner_shown) return;
+    spinner_shown = false;
+    set_cursor_position(spinner_row, spinner_column);
+    page_write(" ", 1);
+    set_cursor_position(spinner_row, spinner_column);
+}
+
+int console_read_line(char* buffer, int size) {
+    console_flush_spinner();
+    page_begin_line();
+    LineReader line = line_start(buffer, size);
+    while (!line_take(&line, page_line_byte())) {
+    }
+    return line.length;
+}
+
+int console_read_key() {
+    console_flush_spinner();
+    display_show();
+    return page_key();
+}
+
+// Keys pressed while the picture was drawn wait in the page for the next key read.
+void console_discard_input() {}
+
+void console_clear_screen() { page_clear(); }

@@ -1,0 +1,63 @@
+// The page's side of platform/web/page.h. Each run is a module instance of its own, and
+// Module.session is the page's object for that run (page.js).
+mergeInto(LibraryManager.library, {
+  page_write: function (bytes, length) {
+    Module['session'].write(HEAPU8.slice(bytes, bytes + length));
+  },
+  page_clear: function () {
+    Module['session'].clear();
+  },
+  page_move_cursor: function (row, column) {
+    Module['session'].moveCursor(row, column);
+  },
+  page_cursor_row: function () {
+    return Module['session'].cursorRow();
+  },
+  page_cursor_column: function () {
+    return Module['session'].cursorColumn();
+  },
+  page_show_cursor: function (shown) {
+    Module['session'].showCursor(shown !== 0);
+  },
+  page_begin_line: function () {
+    Module['session'].beginLine();
+  },
+  // A wait is entered twice: once to sleep, once more when the program is woken up. Only
+  // the first may take a byte or a key.
+  page_line_byte: function () {
+    var session = Module['session'];
+    if (Asyncify.state === Asyncify.State.Normal) {
+      var c = session.takeLineByte();
+      if (c >= 0) return c;
+    }
+    return Asyncify.handleSleep(function (wakeUp) {
+      session.whenLine(function () { wakeUp(session.takeLineByte()); });
+    });
+  },
+  page_key: function () {
+    var session = Module['session'];
+    if (Asyncify.state === Asyncify.State.Normal) {
+      var k = session.takeKey();
+      if (k >= 0) return k;
+    }
+    return Asyncify.handleSleep(function (wakeUp) {
+      session.whenKey(function () { wakeUp(session.takeKey()); });
+    });
+  },
+  page_turn: function () {
+    var session = Module['session'];
+    return Asyncify.handleSleep(function (wakeUp) {
+      session.turn(wakeUp);
+    });
+  },
+  page_graphics_mode: function (on) {
+    Module['session'].graphicsMode(on !== 0);
+  },
+  page_show_screen: function (framebuffer, width, height, pictureRows, pictureHeight) {
+    Module['session'].showScreen(width, height, HEAPU8.slice(framebuffer, framebuffer + width * height),
+                                 pictureHeight, HEAPU8.slice(pictureRows, pictureRows + pictureHeight * width / 8));
+  },
+  page_ended: function (status) {
+    Module['session'].ended(status);
+  },
+});

@@ -1,0 +1,32 @@
+# The web page: the same program built with Emscripten. The platform library takes the web
+# backend (console, cursor, display) in place of the native files that reach the terminal, the
+# desktop and libpng; files, memory, the framebuffer and the line reader are the native ones,
+# the scratch file on Emscripten's in-memory file system. Output: page/ with index.html,
+# wendril.js and wendril.wasm, servable as they are.
+file(GLOB web_backend_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/*.cpp)
+set_property(TARGET wendril_platform PROPERTY SOURCES ${web_backend_sources}
+  ${CMAKE_SOURCE_DIR}/platform/files.cpp ${CMAKE_SOURCE_DIR}/platform/framebuffer.cpp
+  ${CMAKE_SOURCE_DIR}/platform/line.cpp ${CMAKE_SOURCE_DIR}/platform/memory.cpp)
+
+function(wendril_web_page)
+  set(out ${CMAKE_BINARY_DIR}/page)
+  set(library ${CMAKE_SOURCE_DIR}/platform/web/library.js)
+  set(page_script ${CMAKE_SOURCE_DIR}/platform/web/page.js)
+  add_executable(wendril_web ${CMAKE_SOURCE_DIR}/driver/web_main.cpp)
+  target_link_libraries(wendril_web PRIVATE wendril_driver)
+  set_target_properties(wendril_web PROPERTIES
+    OUTPUT_NAME wendril SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${out}
+    LINK_DEPENDS "${library};${page_script}")
+  target_link_options(wendril_web PRIVATE
+    -sASYNCIFY
+    "-sASYNCIFY_IMPORTS=[page_line_byte,page_key,page_turn]"
+    # No function pointer leads to a wait: the program has no callbacks.
+    -sASYNCIFY_IGNORE_INDIRECT=1
+    -sASYNCIFY_STACK_SIZE=16384
+    -sMODULARIZE=1 -sEXPORT_NAME=createWendril
+    "-sEXPORTED_RUNTIME_METHODS=[callMain]"
+    -sENVIRONMENT=web
+    --js-library ${library}
+    --extern-post-js ${page_script})
+  configure_file(${CMAKE_SOURCE_DIR}/platform/web/index.html ${out}/index.html COPYONLY)
+endfunction()

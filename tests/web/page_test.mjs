@@ -1,0 +1,482 @@
+// The web page served from its folder and used in headless Chromium as a person would, held
+// against the native program of the same tree, run in this same test.
+//   node page_test.mjs --page DIR --wendril BIN --angles BIN --chromium BIN --out DIR
+//                      [--screenshot FILE] [--bench ROUNDS]
+// Status 0 when every check passes, 1 when one fails, 77 when there is no browser or page.
+import { spawnSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync,
+         copyFileSync } from 'node:fs';
+import http from 'node:http';
+import { tmpdir } from 'node:os';
+import { extname, join, resolve } from 'node:path';
+import { inflateSync } from 'node:zlib';
+
+import { launchChromium } from './devtools.mjs';
+
+const options = {};
+for (let i = 2; i < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+for (const needed of ['page', 'wendril', 'angles', 'out']) {
+  if (!options[needed]) {
+    console.error(`page_test: --${needed} is missing`);
+    process.exit(2);
+  }
+}
+if (!options.chromium || !existsSync(options.chromium)) {
+  console.log('page_test: SKIP, no Chromium (the test list of scripts/install-deps installs it)');
+  process.exit(77);
+}
+if (!existsSync(join(options.page, 'wendril.wasm'))) {
+  console.log(`page_test: SKIP, no page in ${options.page} (make web builds it)`);
+  process.exit(77);
+}
+mkdirSync(options.out, { recursive: true });
+for (const path of ['page', 'wendril', 'angles', 'out']) options[path] = resolve(options[path]);
+
+// ---------------------------------------------------------------- the native program
+
+const SCREEN_BYTES = (640 / 8) * 200;
+
+// One headless run: the seed line and the keys on standard input, the screen saved at every key
+// wait (the last one is left).
+function runNative(line, keys, { invert = false, screen = 'pbm' } = {}) {
+  const dir = mkdtempSync(join(tmpdir(), 'wendril-web-native-'));
+  try {
+    const input = Buffer.concat([Buffer.from(line + '\n', 'utf8'), Buffer.from(keys, 'latin1')]);
+    const started = performance.now();
+    const run = spawnSync(options.wendril, invert ? ['INVERT'] : [], {
+      cwd: dir, input, env: { ...process.env, WENDRIL_DISPLAY: 'none', WENDRIL_SCREEN: `out.${screen}` },
+    });
+    const ms = performance.now() - started;
+    if (run.status !== 0) throw new Error(`native run failed (${run.status}): ${run.stderr}`);
+    return { ms, stdout: run.stdout.toString('utf8'), screen: readFileSync(join(dir, `out.${screen}`)) };
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+function pbmPixels(pbm) {
+  const header = 'P4\n640 200\n';
+  if (pbm.subarray(0, header.length).toString('latin1') !== header) throw new Error('not a 640 x 200 P4 file');
+  return pbm.subarray(header.length, header.length + SCREEN_BYTES);
+}
+
+// A PNG's header and its pixels, one byte each, for the 1-bit and 8-bit greyscale it may be.
+function decodePng(png) {
+  if (png.subarray(0, 8).toString('latin1') !== '\x89PNG\r\n\x1a\n') throw new Error('not a PNG');
+  let at = 8;
+  let header = null;
+  const data = [];
+  while (at < png.length) {
+    const length = png.readUInt32BE(at);
+    const type = png.subarray(at + 4, at + 8).toString('latin1');
+    const body = png.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      header = { width: body.readUInt32BE(0), height: body.readUInt32BE(4), depth: body[8],
+                 colour: body[9], interlace: body[12] };
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  if (!header || header.colour !== 0 || header.interlace !== 0) throw new Error(`unexpected PNG ${JSON.stringify(header)}`);
+  const raw = inflateSync(Buffer.concat(data));
+  const stride = Math.ceil((header.width * header.depth) / 8);
+  const bpp = Math.max(1, header.depth / 8);
+  const rows = [];
+  let previous = Buffer.alloc(stride);
+  for (let y = 0; y < header.height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+    for (let x = 0; x < stride; ++x) {
+      const a = x >= bpp ? line[x - bpp] : 0;
+      const b = previous[x];
+      const c = x >= bpp ? previous[x - bpp] : 0;
+      let add = 0;
+      if (filter === 1) add = a;
+      else if (filter === 2) add = b;
+      else if (filter === 3) add = (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c;
+        const pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        add = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      line[x] = (line[x] + add) & 0xff;
+    }
+    rows.push(line);
+    previous = line;
+  }
+  const pixels = new Uint8Array(header.width * header.height);
+  for (let y = 0; y < header.height; ++y) {
+    for (let x = 0; x < header.width; ++x) {
+      pixels[y * header.width + x] = header.depth === 1 ? (rows[y][x >> 3] >> (7 - (x & 7))) & 1
+                                                        : (rows[y][x] >> 7) & 1;
+    }
+  }
+  return { ...header, pixels };
+}
+
+const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
+
+// ---------------------------------------------------------------- the page, served
+
+const requests = [];
+const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+const server = http.createServer((request, response) => {
+  const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+  requests.push(path);
+  const file = join(options.page, path === '/' ? 'index.html' : path.replace(/^\/+/, ''));
+  if (!file.startsWith(options.page) || !existsSync(file)) {
+    response.writeHead(404);
+    response.end();
+    return;
+  }
+  response.writeHead(200, { 'content-type': TYPES[extname(file)] || 'application/octet-stream' });
+  response.end(readFileSync(file));
+});
+await new Promise((done) => server.listen(0, '127.0.0.1', done));
+const origin = `http://127.0.0.1:${server.address().port}`;
+const pageUrl = `${origin}/`;
+
+const browser = await launchChromium(options.chromium);
+const page = await browser.newPage();
+const downloads = mkdtempSync(join(tmpdir(), 'wendril-web-downloads-'));
+const finished = new Map();
+browser.on((message) => {
+  if (message.method === 'Browser.downloadProgress' && message.params.state === 'completed') finished.set(message.params.guid, true);
+});
+await browser.send('Browser.setDownloadBehavior', { behavior: 'allowAndName', downloadPath: downloads, eventsEnabled: true });
+const fetched = [];
+page.on((message) => {
+  if (message.method === 'Network.requestWillBeSent') fetched.push(message.params.request.url);
+  if (message.method === 'Runtime.exceptionThrown') console.log('page exception:', JSON.stringify(message.params.exceptionDetails).slice(0, 400));
+});
+await page.send('Network.enable');
+await page.send('Runtime.enable');
+await page.send('Page.enable');
+
+// ---------------------------------------------------------------- what a person does
+
+const lastRun = () => page.evaluate('wendril.record.runs[wendril.record.runs.length - 1]');
+
+async function waitForState(wanted, pictureCount = null) {
+  const condition = pictureCount === null
+    ? `wendril.state() === ${JSON.stringify(wanted)}`
+    : `wendril.state() === ${JSON.stringify(wanted)} && wendril.shownPictures() === ${pictureCount}`;
+  await page.waitFor(condition, `the page to reach "${wanted}"${pictureCount ? ` with picture ${pictureCount}` : ''}`);
+}
+
+// The canvas as PBM rows: one bit a pixel, 1 for black.
+async function canvasPixels() {
+  const base64 = await page.evaluate(`(() => {
+    const canvas = document.getElementById('screen');
+    if (canvas.width !== 640 || canvas.height !== 200) return 'size ' + canvas.width + 'x' + canvas.height;
+    const data = canvas.getContext('2d').getImageData(0, 0, 640, 200).data;
+    const bytes = new Uint8Array(80 * 200);
+    for (let i = 0; i < 640 * 200; ++i) {
+      const r = data[4 * i], g = data[4 * i + 1], b = data[4 * i + 2];
+      if (!((r === 0 && g === 0 && b === 0) || (r === 255 && g === 255 && b === 255))) return 'colour ' + [r, g, b] + ' at ' + i;
+      if (r === 0) bytes[i >> 3] |= 0x80 >> (i & 7);
+    }
+    let text = '';
+    for (const b of bytes) text += String.fromCharCode(b);
+    return btoa(text);
+  })()`);
+  if (base64.startsWith('size') || base64.startsWith('colour')) throw new Error(`the canvas is not the screen: ${base64}`);
+  return Buffer.from(base64, 'base64');
+}
+
+function sameScreen(got, want, what) {
+  if (Buffer.compare(got, want) === 0) return;
+  let differ = 0;
+  for (let i = 0; i < want.length; ++i) for (let b = got[i] ^ want[i]; b; b &= b - 1) ++differ;
+  throw new Error(`${what}: ${differ} of 128000 pixels differ from the native .pbm (page ${sha256(got).slice(0, 16)}, native ${sha256(want).slice(0, 16)})`);
+}
+
+async function startNewMaze() {
+  await page.click('#new');
+  await waitForState('prompt');
+}
+
+async function enterSeed(line) {
+  if (line.length > 0) await page.type(line);
+  await page.press('Enter');
+}
+
+// A key as the keyboard gives it, or one of the page's buttons for touch screens.
+async function pressKey(key) {
+  if (key.startsWith('button:')) await page.click(`#${key.slice(7)}`);
+  else await page.press(key);
+}
+
+const KEY_BYTES = { Enter: '\n', Escape: '\x1b' };
+const keyByte = (key) => (key === 'button:solution' ? 'S' : key === 'button:end' ? '\n' : KEY_BYTES[key] || key);
+
+const checks = [];
+const check = (name, body) => checks.push({ name, body });
+const figures = [];
+
+// ---------------------------------------------------------------- the checks
+
+check('the page loads three files and asks for nothing after', async () => {
+  requests.length = 0;
+  fetched.length = 0;
+  await page.open(pageUrl);
+  await waitForState('prompt');
+  const loaded = [...requests].sort();
+  if (JSON.stringify(loaded) !== JSON.stringify(['/', '/wendril.js', '/wendril.wasm'])) throw new Error(`requests at load: ${loaded}`);
+  const elsewhere = fetched.filter((url) => !url.startsWith(origin));
+  if (elsewhere.length > 0) throw new Error(`requests elsewhere: ${elsewhere}`);
+});
+
+check('the title and the prompt are as the program writes them', async () => {
+  const native = runNative('', '').stdout;
+  const panel = await page.evaluate('document.getElementById("panel").textContent');
+  if (panel !== native) throw new Error(`panel ${JSON.stringify(panel)}\nnative ${JSON.stringify(native)}`);
+  const focused = await page.evaluate('document.activeElement && document.activeElement.getAttribute("aria-label")');
+  if (focused !== 'Random number seed') throw new Error(`the seed box has no focus (${focused})`);
+});
+
+check("the view's sines, cosines and arctangent have the native bits", async () => {
+  const reference = JSON.parse(spawnSync(options.angles, []).stdout.toString());
+  const bits = await page.evaluate(`wendril.viewAngleBits(${reference.elevation}, ${reference.azimuth})`);
+  if (JSON.stringify(bits) !== JSON.stringify(reference.bits)) throw new Error(`page ${bits}, native ${reference.bits}`);
+});
+
+// Seed lines typed at the prompt, the keys after them, the picture after each wait.
+const SEEDS = [
+  { name: 'a word', line: 'hello', keys: ['q'] },
+  { name: 'a word and "S"', line: 'hello', keys: ['S', 'x'] },
+  { name: '"s" and Enter', line: 'hello', keys: ['s', 'Enter'] },
+  { name: 'INVERT toggled at the prompt, "S"', line: 'hello', invert: true, keys: ['S', 'Escape'] },
+  { name: 'an empty line', line: '', keys: ['S', 'q'] },
+  { name: 'a long line', line: 'maze' + 'z'.repeat(400), keys: ['S', 'q'] },
+  { name: 'bytes above 127', line: 'h\u00e9llo w\u00f6rld \u2713', keys: ['S', 'q'] },
+  { name: 'digits, the touch buttons', line: '12345', keys: ['button:solution', 'button:end'] },
+  { name: 'another key than "S"', line: 'WENDRIL', keys: ['Escape'] },
+];
+
+for (const c of SEEDS) {
+  check(`seed: ${c.name}`, async () => {
+    await startNewMaze();
+    if (Boolean(c.invert) !== (await page.evaluate('document.getElementById("invert").checked'))) {
+      await page.click('#invert');
+      await page.waitFor(`wendril.state() === "prompt" && document.getElementById("invert").checked === ${Boolean(c.invert)}`, 'INVERT');
+    }
+    requests.length = 0;
+    await enterSeed(c.line);
+    await waitForState('picture', 1);
+    const first = runNative(c.line, 'q', { invert: c.invert });
+    sameScreen(await canvasPixels(), pbmPixels(first.screen), 'the picture');
+    const run = await lastRun();
+    figures.push({ seed: c.name, pageMs: run.pictureMs - run.enterMs, nativeMs: first.ms });
+    const hash = await page.evaluate('location.hash');
+    const wanted = `#seed=${encodeURIComponent(c.line)}${c.invert ? '&invert' : ''}`;
+    if (hash !== wanted) throw new Error(`the address says ${hash}, not ${wanted}`);
+
+    await pressKey(c.keys[0]);
+    if (keyByte(c.keys[0]).toUpperCase() === 'S') {
+      await waitForState('picture', 2);
+      const solution = runNative(c.line, keyByte(c.keys[0]) + 'q', { invert: c.invert });
+      sameScreen(await canvasPixels(), pbmPixels(solution.screen), 'the solution');
+      await pressKey(c.keys[1]);
+    }
+    await waitForState('ended');
+    const status = (await lastRun()).status;
+    if (status !== 0) throw new Error(`exit status ${status}`);
+    if (requests.length > 0) throw new Error(`requests during the run: ${requests}`);
+  });
+}
+
+check('a seed and INVERT in the address open the maze drawn', async () => {
+  const line = 'shared link';
+  await page.open(`${pageUrl}#seed=${encodeURIComponent(line)}&invert`);
+  await waitForState('picture', 1);
+  sameScreen(await canvasPixels(), pbmPixels(runNative(line, 'q', { invert: true }).screen), 'the linked maze');
+  if (!(await page.evaluate('document.getElementById("invert").checked'))) throw new Error('INVERT is not shown on');
+  const record = await page.evaluate('wendril.record');
+  figures.push({ load: record.loadMs });
+  // A changed address is a new maze, without a reload.
+  requests.length = 0;
+  await page.evaluate(`location.hash = '#seed=hello'`);
+  await page.waitFor('wendril.state() === "picture" && !document.getElementById("invert").checked', 'the new address');
+  sameScreen(await canvasPixels(), pbmPixels(runNative('hello', 'q').screen), 'the maze of the changed address');
+  if (requests.length > 0) throw new Error(`requests after a changed address: ${requests}`);
+});
+
+check('a key pressed during the phases answers the wait that follows', async () => {
+  await startNewMaze();
+  await page.type('hello');
+  // Both at once, as a quick typist would: "S" arrives while the maze is being computed.
+  await Promise.all([page.press('Enter', { wait: false }), page.press('S', { wait: false })]);
+  await waitForState('picture', 2);
+  const run = await lastRun();
+  if (run.keysDuringPhases < 1) throw new Error('the key came after the phases, not during them');
+  sameScreen(await canvasPixels(), pbmPixels(runNative('hello', 'Sq').screen), 'the solution');
+  await page.press('q');
+  await waitForState('ended');
+});
+
+check('the page stays live and the spinner is seen turning while the phases run', async () => {
+  const runs = await page.evaluate('wendril.record.runs');
+  const typed = runs.filter((r) => r.enterMs !== null && r.pictureMs !== null);
+  if (typed.some((r) => r.turns < 1)) throw new Error('a run never gave the page a turn');
+  const turning = typed.filter((r) => new Set(r.framesDuringPhases.filter((ch) => '|/-\\'.includes(ch) && ch)).size >= 2);
+  if (turning.length === 0) {
+    throw new Error(`no run showed two spinner characters in its frames: ${JSON.stringify(typed.map((r) => r.framesDuringPhases))}`);
+  }
+});
+
+check('the panel shows what a terminal shows', async () => {
+  const tmux = spawnSync('tmux', ['-V']);
+  if (tmux.status !== 0) {
+    console.log('    (tmux is missing: the panel is held against the native output only)');
+    return;
+  }
+  await startNewMaze();
+  await enterSeed('hello');
+  await waitForState('picture', 1);
+  const panel = await page.evaluate('document.getElementById("panel").textContent');
+  const terminal = nativeInTmux('hello');
+  const tidy = (text) => text.split('\n').map((l) => l.replace(/\s+$/, '')).join('\n').replace(/\n+$/, '');
+  if (tidy(panel) !== tidy(terminal)) throw new Error(`panel:\n${panel}\nterminal:\n${terminal}`);
+  await page.press('q');
+  await waitForState('ended');
+});
+
+// The native program in a tmux pane, at its first key wait: the pane's text.
+function nativeInTmux(line) {
+  const dir = mkdtempSync(join(tmpdir(), 'wendril-web-tmux-'));
+  const socket = `wendril-web-${process.pid}`;
+  const tmux = (...args) => spawnSync('tmux', ['-L', socket, '-f', '/dev/null', ...args], { encoding: 'utf8' });
+  try {
+    const command = `cd '${dir}' && WENDRIL_DISPLAY=none WENDRIL_SCREEN=out.pbm exec '${options.wendril}'`;
+    const started = tmux('new-session', '-d', '-x', '100', '-y', '30', command);
+    if (started.status !== 0) throw new Error(`tmux: ${started.stderr}`);
+    const until = Date.now() + 20000;
+    while (!tmux('capture-pane', '-p').stdout.includes('seed?')) {
+      if (Date.now() > until) throw new Error('no prompt in tmux');
+      spawnSync('sleep', ['0.05']);
+    }
+    tmux('send-keys', '-l', line);
+    tmux('send-keys', 'Enter');
+    while (!existsSync(join(dir, 'out.pbm'))) {
+      if (Date.now() > until) throw new Error('no picture in tmux');
+      spawnSync('sleep', ['0.05']);
+    }
+    spawnSync('sleep', ['0.1']);
+    return tmux('capture-pane', '-p').stdout;
+  } finally {
+    tmux('kill-server');
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+check('keyboard only: New maze, the seed, "s", Save as PNG, INVERT', async () => {
+  // From wherever the focus is, Tab reaches every control.
+  async function tabTo(id) {
+    for (let i = 0; i < 12; ++i) {
+      if ((await page.evaluate('document.activeElement && document.activeElement.id')) === id) return;
+      await page.press('Tab');
+    }
+    throw new Error(`Tab never reached #${id}`);
+  }
+  await tabTo('new');
+  await page.press('Space');
+  await waitForState('prompt');
+  await enterSeed('keyboard');
+  await waitForState('picture', 1);
+  await page.press('s');
+  await waitForState('picture', 2);
+  await tabTo('save');
+  const before = readdirSync(downloads).length;
+  finished.clear();
+  await page.press('Enter');
+  const until = Date.now() + 20000;
+  while (finished.size === 0) {
+    if (Date.now() > until) throw new Error('no download');
+    await new Promise((r) => setTimeout(r, 20));
+  }
+  const [guid] = finished.keys();
+  if (readdirSync(downloads).length !== before + 1) throw new Error('not one download');
+  const saved = decodePng(readFileSync(join(downloads, guid)));
+  const native = decodePng(runNative('keyboard', 'sq', { screen: 'png' }).screen);
+  for (const field of ['width', 'height', 'depth', 'colour']) {
+    if (saved[field] !== native[field]) throw new Error(`PNG ${field} ${saved[field]}, native ${native[field]}`);
+  }
+  let differ = 0;
+  for (let i = 0; i < native.pixels.length; ++i) differ += saved.pixels[i] !== native.pixels[i];
+  if (differ > 0) throw new Error(`${differ} pixels of the saved PNG differ from the native .png`);
+  // INVERT from the keyboard: the same seed again, inverted.
+  await tabTo('invert');
+  await page.press('Space');
+  await page.waitFor('wendril.state() === "picture" && document.getElementById("invert").checked', 'the inverted maze');
+  sameScreen(await canvasPixels(), pbmPixels(runNative('keyboard', 'q', { invert: true }).screen), 'the inverted maze');
+});
+
+// The canvas at a whole multiple of 640 x 480 CSS pixels where one fits, else as wide as the
+// screen; nothing wider than the screen.
+const VIEWPORTS = [
+  { width: 320, height: 640, mobile: true, canvas: [296, 222] },
+  { width: 1280, height: 1024, mobile: false, canvas: [640, 480] },
+  { width: 1400, height: 1100, mobile: false, canvas: [1280, 960] },
+];
+for (const v of VIEWPORTS) {
+  check(`${v.width} x ${v.height} pixels: canvas ${v.canvas.join(' x ')}, nothing cut off`, async () => {
+    await page.send('Emulation.setDeviceMetricsOverride', { width: v.width, height: v.height, deviceScaleFactor: 1, mobile: v.mobile });
+    try {
+      await page.open(`${pageUrl}#seed=hello`);
+      await waitForState('picture', 1);
+      const look = await page.evaluate(`(() => {
+        const canvas = document.getElementById('screen').getBoundingClientRect();
+        const widest = Math.max(...[...document.querySelectorAll('button, label, #panel, #stage')].map((e) => e.getBoundingClientRect().right));
+        return { canvas: [canvas.width, canvas.height], widest, scroll: document.documentElement.scrollWidth,
+                 rendering: getComputedStyle(document.getElementById('screen')).imageRendering,
+                 font: parseFloat(getComputedStyle(document.getElementById('panel')).fontSize) };
+      })()`);
+      if (Math.abs(look.canvas[0] - v.canvas[0]) > 0.5 || Math.abs(look.canvas[1] - v.canvas[1]) > 0.5) {
+        throw new Error(`canvas ${look.canvas}`);
+      }
+      if (look.scroll > v.width || look.widest > v.width) throw new Error(`wider than the screen: ${JSON.stringify(look)}`);
+      if (look.rendering !== 'pixelated') throw new Error(`image-rendering ${look.rendering}`);
+      if (look.font < 12) throw new Error(`panel font ${look.font}px`);
+      writeFileSync(join(options.out, `page-${v.width}.png`), await page.screenshot());
+      if (v.width === 1280 && options.screenshot) copyFileSync(join(options.out, 'page-1280.png'), options.screenshot);
+    } finally {
+      await page.send('Emulation.clearDeviceMetricsOverride');
+    }
+  });
+}
+
+// ---------------------------------------------------------------- running them
+
+let failed = 0;
+for (const { name, body } of checks) {
+  try {
+    await body();
+    console.log(`ok - ${name}`);
+  } catch (error) {
+    failed += 1;
+    console.log(`not ok - ${name}\n    ${String(error.stack || error).split('\n').join('\n    ')}`);
+    writeFileSync(join(options.out, `failed-${failed}.png`), await page.screenshot().catch(() => Buffer.alloc(0)));
+  }
+}
+
+// Figures for the reader, not checks: Enter to the picture in the page against a whole native
+// headless run of the same seed, and the page's load to its prompt.
+const timed = figures.filter((f) => f.pageMs !== undefined);
+const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
+if (timed.length > 0) {
+  const page_ = median(timed.map((f) => f.pageMs));
+  const native = median(timed.map((f) => f.nativeMs));
+  const load = figures.find((f) => f.load !== undefined);
+  console.log(`figures: Enter to picture in the page ${page_.toFixed(1)} ms, native headless run ${native.toFixed(1)} ms ` +
+              `(median of ${timed.length}; ratio ${(page_ / native).toFixed(2)}); page load to the prompt ` +
+              `${load ? load.load.toFixed(0) + ' ms' : 'not measured'}`);
+}
+
+await browser.close();
+server.close();
+rmSync(downloads, { recursive: true, force: true });
+console.log(failed === 0 ? `page_test: all ${checks.length} checks passed` : `page_test: ${failed} of ${checks.length} checks failed`);
+process.exit(failed === 0 ? 0 : 1);
