@@ -301,9 +301,9 @@ bool fresh_name(const char* directory, char* path, std::size_t size) {
     if (getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
         timespec now;
         clock_gettime(CLOCK_MONOTONIC, &now);
-        unsigned long mix = static_cast<unsigned long>(now.tv_nsec) * 2654435761UL ^ static_cast<unsigned long>(getpid());
+        std::uint64_t mix = static_cast<std::uint64_t>(now.tv_nsec) * 2654435761U ^ static_cast<std::uint64_t>(getpid());
         for (unsigned char& r : random) {
-            mix = mix * 6364136223846793005UL + 1442695040888963407UL;
+            mix = mix * 6364136223846793005U + 1442695040888963407U;
             r = static_cast<unsigned char>(mix >> 56);
         }
     }
