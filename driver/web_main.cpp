@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
 extern "C" EMSCRIPTEN_KEEPALIVE const double* web_view_angles(double elevation, double azimuth) {
     static double out[5];
     const ViewAngles a = view_angles(elevation, azimuth);
-    out[0] = a.factor;
+    out[0] = a.radians_per_degree;
     out[1] = a.ce;
     out[2] = a.se;
     out[3] = a.ca;

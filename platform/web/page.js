@@ -409,7 +409,7 @@
     state: function () { return session ? session.state : 'loading'; },
     shownPictures: function () { return session ? session.pictures : 0; },
     panelText: function () { return panel.text(); },
-    // The view's degree factor, cosines and sines as this build's libm computes them, in hex.
+    // The view's radians per degree, cosines and sines as this build's libm computes them, in hex.
     viewAngleBits: function (elevation, azimuth) {
       return createWendril({
         noInitialRun: true,

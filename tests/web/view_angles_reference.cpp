@@ -1,4 +1,4 @@
-// The view's degree factor, cosines and sines as this build's libm gives them, for the web
+// The view's radians per degree, cosines and sines as this build's libm gives them, for the web
 // page's test to hold the page's own against.
 #include <cinttypes>
 #include <cstdio>
@@ -12,7 +12,7 @@ int main() {
     volatile double elevation = VIEW_ELEVATION;
     volatile double azimuth = VIEW_AZIMUTH;
     const ViewAngles a = view_angles(elevation, azimuth);
-    const double values[5] = {a.factor, a.ce, a.se, a.ca, a.sa};
+    const double values[5] = {a.radians_per_degree, a.ce, a.se, a.ca, a.sa};
     std::printf("{\"elevation\": %.17g, \"azimuth\": %.17g, \"bits\": [", VIEW_ELEVATION, VIEW_AZIMUTH);
     for (int k = 0; k < 5; ++k) {
         std::uint64_t bits;
