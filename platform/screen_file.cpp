@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <png.h>
 #include <string>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
+#include "platform/library.h"
 
 namespace {
 // The encoded picture, whole before any file is touched. A 1-bit 640 x 480 PNG is at most a
@@ -49,9 +49,15 @@ void encode_pbm(const std::uint8_t* fb) {
     }
 }
 
+#define TEXT_OF_TOKEN(x) #x
+#define TEXT_OF(x) TEXT_OF_TOKEN(x)
+
 // libpng is opened only when a .png is written: linked, it and zlib cost every run start-up time.
+// It is the library of the headers this was built with, so that the calls match its structs.
+RunTimeLibrary png_library{"libpng" TEXT_OF(PNG_LIBPNG_VER_DLLNUM) ".so." TEXT_OF(PNG_LIBPNG_VER_SONUM),
+                           "libpng"};
+
 struct Png {
-    void* library = nullptr;
     decltype(&png_create_write_struct_2) create_write_struct = nullptr;
     decltype(&png_create_info_struct) create_info_struct = nullptr;
     decltype(&png_destroy_write_struct) destroy_write_struct = nullptr;
@@ -66,40 +72,27 @@ struct Png {
 
 Png lib;
 
-#define TEXT_OF_TOKEN(x) #x
-#define TEXT_OF(x) TEXT_OF_TOKEN(x)
-
 template <typename F>
-bool find(void* library, F* slot, const char* name, std::string* reason) {
-    *slot = reinterpret_cast<F>(dlsym(library, name));
-    if (*slot == nullptr) *reason = std::string("libpng has no ") + name;
-    return *slot != nullptr;
+bool find(F* slot, const char* name, std::string* reason) {
+    return library_find(png_library, slot, name, reason);
 }
 
 bool load_png(std::string* reason) {
-    if (lib.library != nullptr) return true;
-    // The library of the headers this was built with, so that the calls match its structs.
-    const char* soname = "libpng" TEXT_OF(PNG_LIBPNG_VER_DLLNUM) ".so." TEXT_OF(PNG_LIBPNG_VER_SONUM);
-    void* library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        const char* error = dlerror();
-        *reason = error != nullptr ? error : std::string(soname) + " cannot be loaded";
-        return false;
-    }
+    if (png_library.handle != nullptr) return true;
+    if (!library_open(png_library, reason)) return false;
     Png p;
-    p.library = library;
-    bool ok = find(library, &p.create_write_struct, "png_create_write_struct_2", reason) &&
-              find(library, &p.create_info_struct, "png_create_info_struct", reason) &&
-              find(library, &p.destroy_write_struct, "png_destroy_write_struct", reason) &&
-              find(library, &p.set_longjmp_fn, "png_set_longjmp_fn", reason) &&
-              find(library, &p.set_write_fn, "png_set_write_fn", reason) &&
-              find(library, &p.longjmp_to, "png_longjmp", reason) &&
-              find(library, &p.set_ihdr, "png_set_IHDR", reason) &&
-              find(library, &p.write_info, "png_write_info", reason) &&
-              find(library, &p.write_row, "png_write_row", reason) &&
-              find(library, &p.write_end, "png_write_end", reason);
+    bool ok = find(&p.create_write_struct, "png_create_write_struct_2", reason) &&
+              find(&p.create_info_struct, "png_create_info_struct", reason) &&
+              find(&p.destroy_write_struct, "png_destroy_write_struct", reason) &&
+              find(&p.set_longjmp_fn, "png_set_longjmp_fn", reason) &&
+              find(&p.set_write_fn, "png_set_write_fn", reason) &&
+              find(&p.longjmp_to, "png_longjmp", reason) &&
+              find(&p.set_ihdr, "png_set_IHDR", reason) &&
+              find(&p.write_info, "png_write_info", reason) &&
+              find(&p.write_row, "png_write_row", reason) &&
+              find(&p.write_end, "png_write_end", reason);
     if (!ok) {
-        dlclose(library);
+        library_close(png_library);
         return false;
     }
     lib = p;

@@ -37,7 +37,8 @@ void window_close() {}
 #else
 
 #include <SDL.h>
-#include <dlfcn.h>
+
+#include "platform/library.h"
 
 namespace {
 // Left free on the desktop for the window's frame and the desktop's own bars.
@@ -45,8 +46,9 @@ constexpr int DESKTOP_MARGIN = 64;
 // How often a waiting window looks for keys: quicker than a key press can be told apart.
 constexpr std::uint32_t WAIT_STEP_MS = 10;
 
+RunTimeLibrary sdl_library{"libSDL2-2.0.so.0", "SDL2"};
+
 struct Sdl {
-    void* library = nullptr;
     decltype(&SDL_SetHint) set_hint = nullptr;
     decltype(&SDL_Init) init = nullptr;
     decltype(&SDL_Quit) quit = nullptr;
@@ -71,20 +73,12 @@ const std::uint8_t* shown = nullptr;  // the framebuffer last shown, for redrawi
 
 template <typename F>
 bool find(F* slot, const char* name, std::string* reason) {
-    *slot = reinterpret_cast<F>(dlsym(sdl.library, name));
-    if (*slot == nullptr) *reason = std::string("SDL2 has no ") + name;
-    return *slot != nullptr;
+    return library_find(sdl_library, slot, name, reason);
 }
 
 bool load_sdl(std::string* reason) {
-    if (sdl.library != nullptr) return true;
-    void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        const char* error = dlerror();
-        *reason = error != nullptr ? error : "libSDL2-2.0.so.0 cannot be loaded";
-        return false;
-    }
-    sdl.library = library;
+    if (sdl_library.handle != nullptr) return true;
+    if (!library_open(sdl_library, reason)) return false;
     bool ok = find(&sdl.set_hint, "SDL_SetHint", reason) && find(&sdl.init, "SDL_Init", reason) &&
               find(&sdl.quit, "SDL_Quit", reason) && find(&sdl.get_error, "SDL_GetError", reason) &&
               find(&sdl.get_usable_bounds, "SDL_GetDisplayUsableBounds", reason) &&
@@ -98,7 +92,7 @@ bool load_sdl(std::string* reason) {
               find(&sdl.map_rgb, "SDL_MapRGB", reason) && find(&sdl.poll_event, "SDL_PollEvent", reason) &&
               find(&sdl.delay, "SDL_Delay", reason);
     if (!ok) {
-        dlclose(library);
+        library_close(sdl_library);
         sdl = Sdl{};
     }
     return ok;
