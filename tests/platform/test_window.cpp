@@ -256,3 +256,31 @@ TEST(WithoutAWindow, TheRunSaysVgaNotPresentAndWhy) {
         EXPECT_FALSE(file_exists(dir.path + "/WENDRIL.MEM"));
     }
 }
+
+TEST_F(WindowDisplay, TheTerminalNamesTheWindowAndItsKeysCountToo) {
+    if (!tool_available("tmux")) GTEST_SKIP() << "needs tmux (scripts/install-deps installs it)";
+    TempDirectory dir;
+    const std::string screen = dir.path + "/screen.png";
+    PaneRun run(dir.path, {}, {"DISPLAY=" + desktop().display, "WENDRIL_DISPLAY=window", "WENDRIL_SCREEN=" + screen});
+    ASSERT_TRUE(run.pane->started);
+    ASSERT_TRUE(run.wait_for_prompt());
+    run.pane->type("hello");
+    run.pane->key("Enter");
+    ASSERT_FALSE(desktop().find_window("WENDRIL", 10000).empty()) << "no window";
+    EXPECT_TRUE(wait_until([&] { return run.pane->screen().find("the picture is in the window \"WENDRIL\"") != std::string::npos; },
+                           5000))
+        << run.pane->screen();
+    GreyImage first;
+    ASSERT_TRUE(wait_until([&] { return file_exists(screen) && (first = read_png(screen)).width == 640; }, 10000));
+    // "S" typed in the terminal draws the solution; an arrow there ends the run, all of it read.
+    run.pane->key("S");
+    EXPECT_TRUE(wait_until([&] {
+        GreyImage now = read_png(screen);
+        return now.width == 640 && !same_pixels(now, first);
+    }, 10000)) << "the terminal's S did not count";
+    run.pane->key("Up");
+    ASSERT_TRUE(run.ended(10000)) << run.pane->screen();
+    EXPECT_EQ(run.status(), 0);
+    EXPECT_TRUE(run.settings_restored());
+    EXPECT_EQ(run.left_for_shell(), "");
+}
