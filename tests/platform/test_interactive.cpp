@@ -137,15 +137,17 @@ TEST(InteractiveTerminal, ASignalAtThePromptOrWhileThePictureIsShownEndsCleanly)
         const char* name;
         int signal_number;
         bool at_picture;
-        bool by_ctrl_c;
+        const char* key;  // tmux send-keys, as the shell reads it; nullptr: sent with kill
     };
     const Case cases[] = {
-        {"Ctrl-C at the prompt", SIGINT, false, true},
-        {"SIGTERM at the prompt", SIGTERM, false, false},
-        {"SIGHUP at the prompt", SIGHUP, false, false},
-        {"Ctrl-C at the picture", SIGINT, true, true},
-        {"SIGTERM at the picture", SIGTERM, true, false},
-        {"SIGHUP at the picture", SIGHUP, true, false},
+        {"Ctrl-C at the prompt", SIGINT, false, "C-c"},
+        {"Ctrl-\\ at the prompt", SIGQUIT, false, "'C-\\'"},
+        {"SIGTERM at the prompt", SIGTERM, false, nullptr},
+        {"SIGHUP at the prompt", SIGHUP, false, nullptr},
+        {"Ctrl-C at the picture", SIGINT, true, "C-c"},
+        {"Ctrl-\\ at the picture", SIGQUIT, true, "'C-\\'"},
+        {"SIGTERM at the picture", SIGTERM, true, nullptr},
+        {"SIGHUP at the picture", SIGHUP, true, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,7 +165,7 @@ TEST(InteractiveTerminal, ASignalAtThePromptOrWhileThePictureIsShownEndsCleanly)
         } else {
             run.pane->type("hel");  // half a seed, in the terminal's line
         }
-        if (c.by_ctrl_c) run.pane->key("C-c");
+        if (c.key != nullptr) run.pane->key(c.key);
         else kill(pid, c.signal_number);
         ASSERT_TRUE(run.ended(10000)) << run.pane->screen();
         EXPECT_EQ(run.status(), 128 + c.signal_number);

@@ -190,8 +190,8 @@ PaneRun::PaneRun(const std::string& dir, const std::vector<std::string>& args, c
     for (const std::string& e : env) command += e[0] == '-' ? " -u " + shell_quote(e.substr(1)) : " " + shell_quote(e);
     command += " " + shell_quote(wendril_binary());
     for (const std::string& a : args) command += " " + shell_quote(a);
-    // Ctrl-C reaches the whole pane; the script carries on to record what the run left behind.
-    std::string script = "cd " + shell_quote(directory) + " || exit 1\n" + "trap : INT\n" + "stty -g > stty.before\n" +
+    // Ctrl-C and Ctrl-\ reach the whole pane; the script carries on to record what the run left behind.
+    std::string script = "cd " + shell_quote(directory) + " || exit 1\n" + "trap : INT QUIT\n" + "stty -g > stty.before\n" +
                          // The status file comes last and whole: once it is there, everything is.
                          command + "\n" + "code=$?\n" + "stty -g > stty.after\n" +
                          // What the run left in the terminal's input, where the shell would read it.
