@@ -327,6 +327,20 @@ Sums screen_sums(const std::uint8_t* fb) {
     return sums;
 }
 
+// The screen pixels FIRST up to LAST that sample I of N takes along EXTENT pixels from ORIGIN:
+// widened about its middle to at least LEAST, a fair share of the dither's 249 thresholds, and
+// kept inside the LIMIT of the screen.
+void sample_span(int i, int n, int origin, int extent, int least, int limit, int* first, int* last) {
+    int a = origin + i * extent / n;
+    int b = origin + (i + 1) * extent / n;
+    if (b - a < least) {
+        a = (a + b) / 2 - least / 2;
+        b = a + least;
+    }
+    *first = a < 0 ? 0 : a;
+    *last = b > limit ? limit : b;
+}
+
 // Symbols: the part of the screen the relief covers at its true aspect, each pixel the grey
 // that the dither stands for (its mean over a few dither steps) rather than the dither's noise,
 // and the walls beside the solution, whose checkerboard would read as one more grey, in a
@@ -355,22 +369,11 @@ std::string draw_symbols(const std::uint8_t* fb, int columns, int rows) {
     const bool colours = terminal.colours != CHAFA_CANVAS_MODE_FGBG_BGFG && terminal.colours != CHAFA_CANVAS_MODE_FGBG;
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
     for (int y = 0; y < height; ++y) {
-        // Wide enough for a fair share of the dither's 249 thresholds, never less than a sample.
-        int y0 = box.top + y * box_h / height;
-        int y1 = box.top + (y + 1) * box_h / height;
-        int cy = (y0 + y1) / 2;
-        y0 = y1 - y0 < 3 ? cy - 1 : y0;
-        y1 = y1 - y0 < 3 ? cy + 2 : y1;
-        y0 = y0 < 0 ? 0 : y0;
-        y1 = y1 > SCREEN_HEIGHT ? SCREEN_HEIGHT : y1;
+        int y0 = 0, y1 = 0;
+        sample_span(y, height, box.top, box_h, 3, SCREEN_HEIGHT, &y0, &y1);
         for (int x = 0; x < width; ++x) {
-            int x0 = box.left + x * box_w / width;
-            int x1 = box.left + (x + 1) * box_w / width;
-            int cx = (x0 + x1) / 2;
-            x0 = x1 - x0 < 6 ? cx - 3 : x0;
-            x1 = x1 - x0 < 6 ? cx + 3 : x1;
-            x0 = x0 < 0 ? 0 : x0;
-            x1 = x1 > SCREEN_WIDTH ? SCREEN_WIDTH : x1;
+            int x0 = 0, x1 = 0;
+            sample_span(x, width, box.left, box_w, 6, SCREEN_WIDTH, &x0, &x1);
             const int area = (x1 - x0) * (y1 - y0);
             const int lit = sums.over(sums.lit, x0, y0, x1, y1);
             const int checker = sums.over(sums.odd_checker, x0, y0, x1, y1) > sums.over(sums.even_checker, x0, y0, x1, y1)

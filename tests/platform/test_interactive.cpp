@@ -36,6 +36,14 @@ int non_blank_rows(const std::vector<std::string>& lines) {
     return n;
 }
 
+// The seed typed and the picture up in the alternate screen.
+bool up_to_the_picture(PaneRun& run) {
+    if (!run.pane->started || !run.wait_for_prompt()) return false;
+    run.pane->type("hello");
+    run.pane->key("Enter");
+    return wait_until([&] { return run.pane->format("alternate_on") == "1"; }, 10000);
+}
+
 // The terminal as a shell would want it back: main screen, cursor shown, settings as before.
 void expect_terminal_back(PaneRun& run) {
     EXPECT_EQ(run.pane->format("alternate_on"), "0") << "still in the alternate screen";
@@ -177,11 +185,7 @@ TEST(InteractiveTerminal, ThePictureIsFittedAgainWhenTheTerminalIsResized) {
     SKIP_WITHOUT_TMUX();
     TempDirectory dir;
     PaneRun run(dir.path, {}, {});
-    ASSERT_TRUE(run.pane->started);
-    ASSERT_TRUE(run.wait_for_prompt());
-    run.pane->type("hello");
-    run.pane->key("Enter");
-    ASSERT_TRUE(wait_until([&] { return run.pane->format("alternate_on") == "1"; }, 10000));
+    ASSERT_TRUE(up_to_the_picture(run)) << run.pane->screen();
     // The columns the picture takes (one a character, however many bytes it has in UTF-8): its
     // floor reaches from one side of it to the other.
     auto picture_columns = [&] {
@@ -230,11 +234,7 @@ TEST(InteractiveTerminal, AKeyIsWholeAndNoneOfItIsLeftForTheShell) {
         SCOPED_TRACE(c.name);
         TempDirectory dir;
         PaneRun run(dir.path, {}, {});
-        ASSERT_TRUE(run.pane->started);
-        ASSERT_TRUE(run.wait_for_prompt());
-        run.pane->type("hello");
-        run.pane->key("Enter");
-        ASSERT_TRUE(wait_until([&] { return run.pane->format("alternate_on") == "1"; }, 10000));
+        ASSERT_TRUE(up_to_the_picture(run)) << run.pane->screen();
         ASSERT_TRUE(wait_until([&] { return non_blank_rows(run.pane->lines()) > 5; }, 5000));
         if (c.literal) run.pane->type(c.keys);
         else run.pane->key(c.keys);
@@ -268,8 +268,11 @@ struct ShellPane {
         std::remove((dir.path + "/stty.now").c_str());
         return now;
     }
-    void start_program() {
+    // The program started from the shell, at its seed prompt.
+    bool start_program() {
+        if (!pane.started || !shows("ready>")) return false;
         enter("clear; cd " + shell_quote(dir.path) + " && " + shell_quote(wendril_binary()));
+        return shows("Random number seed?");
     }
 };
 }  // namespace
@@ -278,12 +281,10 @@ TEST(InteractiveTerminal, CtrlZGivesTheTerminalBackAndFgTakesItAgain) {
     SKIP_WITHOUT_TMUX();
     if (!tool_available("bash")) GTEST_SKIP() << "needs bash";
     ShellPane shell;
-    ASSERT_TRUE(shell.pane.started);
-    ASSERT_TRUE(shell.shows("ready>"));
+    ASSERT_TRUE(shell.pane.started && shell.shows("ready>"));
     const std::string before = shell.settings();
     ASSERT_FALSE(before.empty());
-    shell.start_program();
-    ASSERT_TRUE(shell.shows("Random number seed?"));
+    ASSERT_TRUE(shell.start_program()) << shell.pane.screen();
 
     // Stopped at the prompt and continued: the prompt is asked again, and answered.
     shell.pane.key("C-z");
@@ -332,11 +333,9 @@ TEST(InteractiveTerminal, ARunPutInTheBackgroundEndsWhenKilled) {
     SKIP_WITHOUT_TMUX();
     if (!tool_available("bash")) GTEST_SKIP() << "needs bash";
     ShellPane shell;
-    ASSERT_TRUE(shell.pane.started);
-    ASSERT_TRUE(shell.shows("ready>"));
+    ASSERT_TRUE(shell.pane.started && shell.shows("ready>"));
     const std::string before = shell.settings();
-    shell.start_program();
-    ASSERT_TRUE(shell.shows("Random number seed?"));
+    ASSERT_TRUE(shell.start_program()) << shell.pane.screen();
     shell.pane.type("hello");
     shell.pane.key("Enter");
     ASSERT_TRUE(wait_until([&] { return shell.pane.format("alternate_on") == "1"; }, 10000));
