@@ -21,7 +21,7 @@ export NODE_PATH := /usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
 web_configure = cmake -S . -B $(WEB_BUILD) $(1) -DCMAKE_BUILD_TYPE=Release \
 	-DCMAKE_TOOLCHAIN_FILE=$$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake >/dev/null
 
-.PHONY: all program run test fuzz web web-build bench deb install uninstall clean
+.PHONY: all program run test fuzz web web-build bench bench-web deb install uninstall clean
 
 all: program
 
@@ -57,6 +57,14 @@ web:
 web-build:
 	@$(call web_configure,$(WEB_CMAKE_FLAGS))
 	@cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# The page against the native program, in turns: Enter to the picture, and the page's load time.
+bench-web:
+	@scripts/install-deps test
+	@$(call configure,$(BUILD))
+	@cmake --build $(BUILD) -j $(JOBS) --target wendril
+	@$(MAKE) web-build
+	@node bench/web.mjs --page $(WEB_BUILD)/page --wendril $(BUILD)/wendril
 
 bench:
 	@scripts/install-deps bench

@@ -136,8 +136,8 @@ function makePage(browser, sessionId) {
       await send('Input.dispatchMouseEvent', { type: 'mousePressed', ...at });
       await send('Input.dispatchMouseEvent', { type: 'mouseReleased', ...at });
     },
-    async screenshot() {
-      const { data } = await send('Page.captureScreenshot', { format: 'png' });
+    async screenshot(clip = undefined) {
+      const { data } = await send('Page.captureScreenshot', clip ? { format: 'png', clip: { ...clip, scale: 1 } } : { format: 'png' });
       return Buffer.from(data, 'base64');
     },
   };

@@ -1,18 +1,19 @@
 // The web page served from its folder and used in headless Chromium as a person would, held
 // against the native program of the same tree, run in this same test.
 //   node page_test.mjs --page DIR --wendril BIN --angles BIN --chromium BIN --out DIR
-//                      [--screenshot FILE] [--bench ROUNDS]
+//                      [--screenshot FILE]
+// WENDRIL_WEB_SCREENSHOT=FILE in the environment does what --screenshot does: the README's
+// picture of the page, taken on the way.
 // Status 0 when every check passes, 1 when one fails, 77 when there is no browser or page.
 import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync,
-         copyFileSync } from 'node:fs';
-import http from 'node:http';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync,
+         writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { extname, join, resolve } from 'node:path';
-import { inflateSync } from 'node:zlib';
+import { join, resolve } from 'node:path';
 
 import { launchChromium } from './devtools.mjs';
+import { LAST_RUN, decodePng, pbmPixels, runNative, servePage, typeSeedAndWait } from './harness.mjs';
 
 const options = {};
 for (let i = 2; i < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
@@ -31,112 +32,18 @@ if (!existsSync(join(options.page, 'wendril.wasm'))) {
   process.exit(77);
 }
 mkdirSync(options.out, { recursive: true });
+for (const old of readdirSync(options.out)) if (/^failed-\d+\.png$/.test(old)) rmSync(join(options.out, old));
+if (!options.screenshot && process.env.WENDRIL_WEB_SCREENSHOT) options.screenshot = process.env.WENDRIL_WEB_SCREENSHOT;
 for (const path of ['page', 'wendril', 'angles', 'out']) options[path] = resolve(options[path]);
-
-// ---------------------------------------------------------------- the native program
-
-const SCREEN_BYTES = (640 / 8) * 200;
-
-// One headless run: the seed line and the keys on standard input, the screen saved at every key
-// wait (the last one is left).
-function runNative(line, keys, { invert = false, screen = 'pbm' } = {}) {
-  const dir = mkdtempSync(join(tmpdir(), 'wendril-web-native-'));
-  try {
-    const input = Buffer.concat([Buffer.from(line + '\n', 'utf8'), Buffer.from(keys, 'latin1')]);
-    const started = performance.now();
-    const run = spawnSync(options.wendril, invert ? ['INVERT'] : [], {
-      cwd: dir, input, env: { ...process.env, WENDRIL_DISPLAY: 'none', WENDRIL_SCREEN: `out.${screen}` },
-    });
-    const ms = performance.now() - started;
-    if (run.status !== 0) throw new Error(`native run failed (${run.status}): ${run.stderr}`);
-    return { ms, stdout: run.stdout.toString('utf8'), screen: readFileSync(join(dir, `out.${screen}`)) };
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
-}
-
-function pbmPixels(pbm) {
-  const header = 'P4\n640 200\n';
-  if (pbm.subarray(0, header.length).toString('latin1') !== header) throw new Error('not a 640 x 200 P4 file');
-  return pbm.subarray(header.length, header.length + SCREEN_BYTES);
-}
-
-// A PNG's header and its pixels, one byte each, for the 1-bit and 8-bit greyscale it may be.
-function decodePng(png) {
-  if (png.subarray(0, 8).toString('latin1') !== '\x89PNG\r\n\x1a\n') throw new Error('not a PNG');
-  let at = 8;
-  let header = null;
-  const data = [];
-  while (at < png.length) {
-    const length = png.readUInt32BE(at);
-    const type = png.subarray(at + 4, at + 8).toString('latin1');
-    const body = png.subarray(at + 8, at + 8 + length);
-    if (type === 'IHDR') {
-      header = { width: body.readUInt32BE(0), height: body.readUInt32BE(4), depth: body[8],
-                 colour: body[9], interlace: body[12] };
-    } else if (type === 'IDAT') {
-      data.push(body);
-    }
-    at += 12 + length;
-  }
-  if (!header || header.colour !== 0 || header.interlace !== 0) throw new Error(`unexpected PNG ${JSON.stringify(header)}`);
-  const raw = inflateSync(Buffer.concat(data));
-  const stride = Math.ceil((header.width * header.depth) / 8);
-  const bpp = Math.max(1, header.depth / 8);
-  const rows = [];
-  let previous = Buffer.alloc(stride);
-  for (let y = 0; y < header.height; ++y) {
-    const filter = raw[y * (stride + 1)];
-    const line = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
-    for (let x = 0; x < stride; ++x) {
-      const a = x >= bpp ? line[x - bpp] : 0;
-      const b = previous[x];
-      const c = x >= bpp ? previous[x - bpp] : 0;
-      let add = 0;
-      if (filter === 1) add = a;
-      else if (filter === 2) add = b;
-      else if (filter === 3) add = (a + b) >> 1;
-      else if (filter === 4) {
-        const p = a + b - c;
-        const pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
-        add = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-      }
-      line[x] = (line[x] + add) & 0xff;
-    }
-    rows.push(line);
-    previous = line;
-  }
-  const pixels = new Uint8Array(header.width * header.height);
-  for (let y = 0; y < header.height; ++y) {
-    for (let x = 0; x < header.width; ++x) {
-      pixels[y * header.width + x] = header.depth === 1 ? (rows[y][x >> 3] >> (7 - (x & 7))) & 1
-                                                        : (rows[y][x] >> 7) & 1;
-    }
-  }
-  return { ...header, pixels };
-}
 
 const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
 
 // ---------------------------------------------------------------- the page, served
 
-const requests = [];
-const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm' };
-const server = http.createServer((request, response) => {
-  const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-  requests.push(path);
-  const file = join(options.page, path === '/' ? 'index.html' : path.replace(/^\/+/, ''));
-  if (!file.startsWith(options.page) || !existsSync(file)) {
-    response.writeHead(404);
-    response.end();
-    return;
-  }
-  response.writeHead(200, { 'content-type': TYPES[extname(file)] || 'application/octet-stream' });
-  response.end(readFileSync(file));
-});
-await new Promise((done) => server.listen(0, '127.0.0.1', done));
-const origin = `http://127.0.0.1:${server.address().port}`;
-const pageUrl = `${origin}/`;
+const served = await servePage(options.page);
+const { requests, origin } = served;
+const pageUrl = served.url;
+const native = (line, keys, flags) => runNative(options.wendril, line, keys, flags);
 
 const browser = await launchChromium(options.chromium);
 const page = await browser.newPage();
@@ -157,7 +64,7 @@ await page.send('Page.enable');
 
 // ---------------------------------------------------------------- what a person does
 
-const lastRun = () => page.evaluate('wendril.record.runs[wendril.record.runs.length - 1]');
+const lastRun = () => page.evaluate(LAST_RUN);
 
 async function waitForState(wanted, pictureCount = null) {
   const condition = pictureCount === null
@@ -198,11 +105,6 @@ async function startNewMaze() {
   await waitForState('prompt');
 }
 
-async function enterSeed(line) {
-  if (line.length > 0) await page.type(line);
-  await page.press('Enter');
-}
-
 // A key as the keyboard gives it, or one of the page's buttons for touch screens.
 async function pressKey(key) {
   if (key.startsWith('button:')) await page.click(`#${key.slice(7)}`);
@@ -230,9 +132,9 @@ check('the page loads three files and asks for nothing after', async () => {
 });
 
 check('the title and the prompt are as the program writes them', async () => {
-  const native = runNative('', '').stdout;
+  const written = native('', '').stdout;
   const panel = await page.evaluate('document.getElementById("panel").textContent');
-  if (panel !== native) throw new Error(`panel ${JSON.stringify(panel)}\nnative ${JSON.stringify(native)}`);
+  if (panel !== written) throw new Error(`panel ${JSON.stringify(panel)}\nnative ${JSON.stringify(written)}`);
   const focused = await page.evaluate('document.activeElement && document.activeElement.getAttribute("aria-label")');
   if (focused !== 'Random number seed') throw new Error(`the seed box has no focus (${focused})`);
 });
@@ -264,9 +166,8 @@ for (const c of SEEDS) {
       await page.waitFor(`wendril.state() === "prompt" && document.getElementById("invert").checked === ${Boolean(c.invert)}`, 'INVERT');
     }
     requests.length = 0;
-    await enterSeed(c.line);
-    await waitForState('picture', 1);
-    const first = runNative(c.line, 'q', { invert: c.invert });
+    await typeSeedAndWait(page, c.line);
+    const first = native(c.line, 'q', { invert: c.invert });
     sameScreen(await canvasPixels(), pbmPixels(first.screen), 'the picture');
     const run = await lastRun();
     figures.push({ seed: c.name, pageMs: run.pictureMs - run.enterMs, nativeMs: first.ms });
@@ -277,7 +178,7 @@ for (const c of SEEDS) {
     await pressKey(c.keys[0]);
     if (keyByte(c.keys[0]).toUpperCase() === 'S') {
       await waitForState('picture', 2);
-      const solution = runNative(c.line, keyByte(c.keys[0]) + 'q', { invert: c.invert });
+      const solution = native(c.line, keyByte(c.keys[0]) + 'q', { invert: c.invert });
       sameScreen(await canvasPixels(), pbmPixels(solution.screen), 'the solution');
       await pressKey(c.keys[1]);
     }
@@ -292,7 +193,7 @@ check('a seed and INVERT in the address open the maze drawn', async () => {
   const line = 'shared link';
   await page.open(`${pageUrl}#seed=${encodeURIComponent(line)}&invert`);
   await waitForState('picture', 1);
-  sameScreen(await canvasPixels(), pbmPixels(runNative(line, 'q', { invert: true }).screen), 'the linked maze');
+  sameScreen(await canvasPixels(), pbmPixels(native(line, 'q', { invert: true }).screen), 'the linked maze');
   if (!(await page.evaluate('document.getElementById("invert").checked'))) throw new Error('INVERT is not shown on');
   const record = await page.evaluate('wendril.record');
   figures.push({ load: record.loadMs });
@@ -300,7 +201,7 @@ check('a seed and INVERT in the address open the maze drawn', async () => {
   requests.length = 0;
   await page.evaluate(`location.hash = '#seed=hello'`);
   await page.waitFor('wendril.state() === "picture" && !document.getElementById("invert").checked', 'the new address');
-  sameScreen(await canvasPixels(), pbmPixels(runNative('hello', 'q').screen), 'the maze of the changed address');
+  sameScreen(await canvasPixels(), pbmPixels(native('hello', 'q').screen), 'the maze of the changed address');
   if (requests.length > 0) throw new Error(`requests after a changed address: ${requests}`);
 });
 
@@ -312,7 +213,7 @@ check('a key pressed during the phases answers the wait that follows', async () 
   await waitForState('picture', 2);
   const run = await lastRun();
   if (run.keysDuringPhases < 1) throw new Error('the key came after the phases, not during them');
-  sameScreen(await canvasPixels(), pbmPixels(runNative('hello', 'Sq').screen), 'the solution');
+  sameScreen(await canvasPixels(), pbmPixels(native('hello', 'Sq').screen), 'the solution');
   await page.press('q');
   await waitForState('ended');
 });
@@ -334,8 +235,7 @@ check('the panel shows what a terminal shows', async () => {
     return;
   }
   await startNewMaze();
-  await enterSeed('hello');
-  await waitForState('picture', 1);
+  await typeSeedAndWait(page, 'hello');
   const panel = await page.evaluate('document.getElementById("panel").textContent');
   const terminal = nativeInTmux('hello');
   const tidy = (text) => text.split('\n').map((l) => l.replace(/\s+$/, '')).join('\n').replace(/\n+$/, '');
@@ -384,8 +284,7 @@ check('keyboard only: New maze, the seed, "s", Save as PNG, INVERT', async () =>
   await tabTo('new');
   await page.press('Space');
   await waitForState('prompt');
-  await enterSeed('keyboard');
-  await waitForState('picture', 1);
+  await typeSeedAndWait(page, 'keyboard');
   await page.press('s');
   await waitForState('picture', 2);
   await tabTo('save');
@@ -400,18 +299,18 @@ check('keyboard only: New maze, the seed, "s", Save as PNG, INVERT', async () =>
   const [guid] = finished.keys();
   if (readdirSync(downloads).length !== before + 1) throw new Error('not one download');
   const saved = decodePng(readFileSync(join(downloads, guid)));
-  const native = decodePng(runNative('keyboard', 'sq', { screen: 'png' }).screen);
+  const screenFile = decodePng(native('keyboard', 'sq', { screen: 'png' }).screen);
   for (const field of ['width', 'height', 'depth', 'colour']) {
-    if (saved[field] !== native[field]) throw new Error(`PNG ${field} ${saved[field]}, native ${native[field]}`);
+    if (saved[field] !== screenFile[field]) throw new Error(`PNG ${field} ${saved[field]}, native ${screenFile[field]}`);
   }
   let differ = 0;
-  for (let i = 0; i < native.pixels.length; ++i) differ += saved.pixels[i] !== native.pixels[i];
+  for (let i = 0; i < screenFile.pixels.length; ++i) differ += saved.pixels[i] !== screenFile.pixels[i];
   if (differ > 0) throw new Error(`${differ} pixels of the saved PNG differ from the native .png`);
   // INVERT from the keyboard: the same seed again, inverted.
   await tabTo('invert');
   await page.press('Space');
   await page.waitFor('wendril.state() === "picture" && document.getElementById("invert").checked', 'the inverted maze');
-  sameScreen(await canvasPixels(), pbmPixels(runNative('keyboard', 'q', { invert: true }).screen), 'the inverted maze');
+  sameScreen(await canvasPixels(), pbmPixels(native('keyboard', 'q', { invert: true }).screen), 'the inverted maze');
 });
 
 // The canvas at a whole multiple of 640 x 480 CSS pixels where one fits, else as wide as the
@@ -441,7 +340,20 @@ for (const v of VIEWPORTS) {
       if (look.rendering !== 'pixelated') throw new Error(`image-rendering ${look.rendering}`);
       if (look.font < 12) throw new Error(`panel font ${look.font}px`);
       writeFileSync(join(options.out, `page-${v.width}.png`), await page.screenshot());
-      if (v.width === 1280 && options.screenshot) copyFileSync(join(options.out, 'page-1280.png'), options.screenshot);
+      if (v.width === 1280 && options.screenshot) {
+        // The page's content, without the empty rest of the window.
+        const box = await page.evaluate(`(() => {
+          const boxes = [...document.querySelectorAll('#panel, #screen, .controls > *')].map((e) => e.getBoundingClientRect());
+          const texts = [...document.querySelectorAll('h1, #status, .hint')].map((e) => {
+            const text = document.createRange();
+            text.selectNodeContents(e);
+            return text.getBoundingClientRect();
+          });
+          const parts = [...boxes, ...texts];
+          return { x: 0, y: 0, width: Math.max(...parts.map((r) => r.right)) + 12, height: Math.max(...parts.map((r) => r.bottom)) + 12 };
+        })()`);
+        writeFileSync(options.screenshot, await page.screenshot(box));
+      }
     } finally {
       await page.send('Emulation.clearDeviceMetricsOverride');
     }
@@ -476,7 +388,7 @@ if (timed.length > 0) {
 }
 
 await browser.close();
-server.close();
+served.close();
 rmSync(downloads, { recursive: true, force: true });
 console.log(failed === 0 ? `page_test: all ${checks.length} checks passed` : `page_test: ${failed} of ${checks.length} checks failed`);
 process.exit(failed === 0 ? 0 : 1);
