@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tests/support/support.h"
+#include "tests/support/display_support.h"
 
 namespace {
 const std::string DISK_FULL = "\n     Fatal error:  not enough disk space.\n";
@@ -113,4 +114,44 @@ TEST(ScratchFile, ASecondRunInTheSameDirectoryStopsAndTouchesNothing) {
     close(fd);
     expect_fatal(r, "in use");
     EXPECT_EQ(read_file(path), "first run");
+}
+
+TEST(ScratchFile, AFileWithASecondNameIsLeftAlone) {
+    TempDirectory dir;
+    std::string notes = dir.path + "/notes.txt";
+    { FILE* f = fopen(notes.c_str(), "w"); fputs("keep me", f); fclose(f); }
+    ASSERT_EQ(link(notes.c_str(), (dir.path + "/WENDRIL.MEM").c_str()), 0);
+    ProgramResult r = run_program(headless(dir.path));
+    expect_fatal(r, "more than one name");
+    EXPECT_EQ(read_file(notes), "keep me");
+    EXPECT_EQ(read_file(dir.path + "/WENDRIL.MEM"), "keep me");
+}
+
+TEST(ScratchFile, NeverTakesAStandardDescriptor) {
+    if (interpose_library().empty()) GTEST_SKIP() << "this build has no interposing library";
+    // With standard output closed, the file would be descriptor 1 and take the console's text.
+    TempDirectory dir;
+    RunOptions o = headless(dir.path);
+    o.output_closed = true;
+    o.env.push_back("LD_PRELOAD=" + interpose_library());
+    o.env.push_back("WENDRIL_TEST_PAUSE=after-lock");
+    o.env.push_back("WENDRIL_TEST_PAUSED=" + dir.path + "/paused");
+    o.env.push_back("WENDRIL_TEST_RESUME=" + dir.path + "/resume");
+    BackgroundRun run(o, dir.path);
+    ASSERT_TRUE(wait_until([&] { return file_exists(dir.path + "/paused"); }, 10000)) << run.err();
+    const std::string fds = "/proc/" + std::to_string(run.pid) + "/fd/";
+    int scratch = -1;
+    for (const std::string& fd : directory_entries(fds)) {
+        char target[4096];
+        ssize_t n = readlink((fds + fd).c_str(), target, sizeof target - 1);
+        if (n > 0 && std::string(target, static_cast<std::size_t>(n)) == dir.path + "/WENDRIL.MEM") scratch = std::stoi(fd);
+    }
+    EXPECT_GT(scratch, 2);
+    EXPECT_FALSE(file_exists(fds + "1")) << "standard output was opened again";
+    // Held off while the file becomes the run's, the signal ends it as soon as it may.
+    kill(run.pid, SIGTERM);
+    close(open((dir.path + "/resume").c_str(), O_WRONLY | O_CREAT, 0644));
+    ASSERT_TRUE(run.wait(10000));
+    EXPECT_EQ(run.end_signal, SIGTERM);
+    EXPECT_FALSE(file_exists(dir.path + "/WENDRIL.MEM"));
 }

@@ -142,21 +142,21 @@ TEST(InteractiveTerminal, CtrlCInTheMiddleOfThePhasesPutsTheTerminalBack) {
 TEST(InteractiveTerminal, ASignalAtThePromptOrWhileThePictureIsShownEndsCleanly) {
     SKIP_WITHOUT_TMUX();
     struct Case {
-        const char* name;
+        std::string name;
         int signal_number;
         bool at_picture;
-        const char* key;  // tmux send-keys, as the shell reads it; nullptr: sent with kill
+        const char* key;  // the key that sends it, or nullptr: sent by kill
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"Ctrl-C at the prompt", SIGINT, false, "C-c"},
         {"Ctrl-\\ at the prompt", SIGQUIT, false, "'C-\\'"},
         {"SIGTERM at the prompt", SIGTERM, false, nullptr},
         {"SIGHUP at the prompt", SIGHUP, false, nullptr},
         {"Ctrl-C at the picture", SIGINT, true, "C-c"},
         {"Ctrl-\\ at the picture", SIGQUIT, true, "'C-\\'"},
-        {"SIGTERM at the picture", SIGTERM, true, nullptr},
-        {"SIGHUP at the picture", SIGHUP, true, nullptr},
     };
+    // Every ending signal where the terminal has the most to be given back.
+    for (int s : ending_signals()) cases.push_back({signal_name(s) + " at the picture", s, true, nullptr});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDirectory dir;

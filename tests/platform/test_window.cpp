@@ -197,15 +197,15 @@ TEST_F(WindowDisplay, ClosingTheWindowEndsTheRun) {
 }
 
 TEST_F(WindowDisplay, ASignalWhileTheWindowIsOpenEndsCleanly) {
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(signal_number);
+    for (int signal_number : ending_signals()) {
+        SCOPED_TRACE(signal_name(signal_number));
         WindowRun w(desktop());
         ASSERT_FALSE(w.id.empty()) << w.run.err();
         w.saved();
         ASSERT_TRUE(file_exists(w.dir.path + "/WENDRIL.MEM"));
         kill(w.run.pid, signal_number);
         ASSERT_TRUE(w.run.wait(10000));
-        EXPECT_EQ(w.run.status, 128 + signal_number);
+        EXPECT_EQ(w.run.end_signal, signal_number) << "exit status " << w.run.status;
         EXPECT_TRUE(wait_until(
             [&] { return desktop().find_window("WENDRIL", 0, w.run.pid).empty(); }, 3000))
             << "the window stayed";

@@ -242,8 +242,8 @@ bool PaneRun::settings_restored() {
 
 // --- background runs --------------------------------------------------------------------
 
-BackgroundRun::BackgroundRun(const RunOptions& options) {
-    std::string dir = options.directory.empty() ? "." : options.directory;
+BackgroundRun::BackgroundRun(const RunOptions& options, const std::string& output_directory) {
+    std::string dir = !output_directory.empty() ? output_directory : options.directory.empty() ? "." : options.directory;
     out_path = dir + "/program.out";
     err_path = dir + "/program.err";
     int in[2];

@@ -63,7 +63,8 @@ struct BackgroundRun {
     int status = -1;
     int end_signal = 0;  // the signal that ended it; 0 when it exited
     std::string out_path, err_path;
-    explicit BackgroundRun(const RunOptions& options);
+    // Its output goes to OUTPUT_DIRECTORY (the run's own directory when empty).
+    explicit BackgroundRun(const RunOptions& options, const std::string& output_directory = "");
     ~BackgroundRun();  // killed if still running
     bool wait(int timeout_ms);  // true when it ended; status is then set
     std::string out();

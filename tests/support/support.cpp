@@ -124,6 +124,7 @@ void exec_wendril_in_child(const RunOptions& options) {
     rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
     for (int s : options.ignored_signals) signal(s, SIG_IGN);
+    if (options.output_closed) close(1);
     std::string binary = binary_for(options);
     if (options.unprivileged && geteuid() == 0) {
         if (setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
@@ -254,8 +255,9 @@ std::vector<std::string> directory_entries(const std::string& directory) {
 }
 
 std::string interpose_library() {
-    const char* path = std::getenv("WENDRIL_INTERPOSE");
-    return path != nullptr ? path : "";
+    std::string binary = std::filesystem::absolute(wendril_binary()).string();
+    std::string path = binary.substr(0, binary.rfind('/') + 1) + "libwendril_interpose.so";
+    return file_exists(path) ? path : "";
 }
 
 const std::vector<int>& ending_signals() {

@@ -50,6 +50,7 @@ struct RunOptions {
     long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, -1 to leave it
     bool unprivileged = false;  // when run as root, drop to user nobody so permissions apply
     std::vector<int> ignored_signals = {};  // ignored when it starts, as nohup or trap '' would leave them
+    bool output_closed = false;  // standard output closed when it starts
 };
 ProgramResult run_program(const RunOptions& options);
 // In a forked child with its descriptors in place: the directory, settings and limits of
