@@ -36,9 +36,9 @@ TEST_P(ShadeSurfaceOfARelief, WorkedExamplesOfTheDriverView) {
         for (int k = 0; k < 2; ++k) run_state.wall_raster[r][k] = c.walls[r][k] ? 'W' : ' ';
     fill(4);
     double extremes[5];
-    double light[3] = {1.5, -1.0, 2.6};
-    set_up_view(0.0, 1.0, 0.0, 1.0, 2, 2, 0.0, 30.0, &extremes[0], &extremes[1], &extremes[2],
-                &extremes[3], &extremes[4], light);
+    double light[3] = {LIGHT_DIRECTION[0], LIGHT_DIRECTION[1], LIGHT_DIRECTION[2]};
+    set_up_view(0.0, 1.0, 0.0, 1.0, 2, 2, VIEW_AZIMUTH, VIEW_ELEVATION, &extremes[0], &extremes[1],
+                &extremes[2], &extremes[3], &extremes[4], light);
     const std::uint64_t spins = spinner_advances;
     shade_surface(2, 2, light, 4, &low, &high);
     EXPECT_EQ(spinner_advances - spins, 2u);

@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HeightAt, ::testing::ValuesIn(HEIGHT_CASES),
 class SetUpView : public RecordTest {
 protected:
     double extremes[5] = {};
-    double light[3] = {1.5, -1.0, 2.6};
+    double light[3] = {LIGHT_DIRECTION[0], LIGHT_DIRECTION[1], LIGHT_DIRECTION[2]};
     // The view set-up of a run; its results go to the run's state.
     void run_driver_view() { run_phase(Phase::view_set_up); }
 };

@@ -139,7 +139,7 @@ protected:
     }
     std::uint64_t render(std::int16_t solution, std::int32_t low = 0, std::int32_t high = 249) {
         const std::uint64_t before = pixels_drawn;
-        render_relief(2, 3, 6, 0.0, 100.0, 0.0, 199.0, solution, 2.4, low, high);
+        render_relief(2, 3, 6, 0.0, 100.0, 0.0, 199.0, solution, PIXEL_ASPECT, low, high);
         return pixels_drawn - before;
     }
     // Every pixel of the rectangle as the dither gives it for SHADE.
