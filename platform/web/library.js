@@ -23,26 +23,27 @@ mergeInto(LibraryManager.library, {
     Module['session'].beginLine();
   },
   // A wait is entered twice: once to sleep, once more when the program is woken up. Only
-  // the first may take a byte or a key.
-  page_line_byte: function () {
-    var session = Module['session'];
+  // the first may take a byte or a key; TAKE gives -1 when there is none yet.
+  $pageWait: function (take, whenThere) {
     if (Asyncify.state === Asyncify.State.Normal) {
-      var c = session.takeLineByte();
-      if (c >= 0) return c;
+      var value = take();
+      if (value >= 0) return value;
     }
     return Asyncify.handleSleep(function (wakeUp) {
-      session.whenLine(function () { wakeUp(session.takeLineByte()); });
+      whenThere(function () { wakeUp(take()); });
     });
   },
+  page_line_byte__deps: ['$pageWait'],
+  page_line_byte: function () {
+    var session = Module['session'];
+    return pageWait(function () { return session.takeLineByte(); },
+                    function (ready) { session.whenLine(ready); });
+  },
+  page_key__deps: ['$pageWait'],
   page_key: function () {
     var session = Module['session'];
-    if (Asyncify.state === Asyncify.State.Normal) {
-      var k = session.takeKey();
-      if (k >= 0) return k;
-    }
-    return Asyncify.handleSleep(function (wakeUp) {
-      session.whenKey(function () { wakeUp(session.takeKey()); });
-    });
+    return pageWait(function () { return session.takeKey(); },
+                    function (ready) { session.whenKey(ready); });
   },
   page_turn: function () {
     var session = Module['session'];

@@ -54,9 +54,13 @@ browser.on((message) => {
 });
 await browser.send('Browser.setDownloadBehavior', { behavior: 'allowAndName', downloadPath: downloads, eventsEnabled: true });
 const fetched = [];
+const thrown = [];
 page.on((message) => {
   if (message.method === 'Network.requestWillBeSent') fetched.push(message.params.request.url);
-  if (message.method === 'Runtime.exceptionThrown') console.log('page exception:', JSON.stringify(message.params.exceptionDetails).slice(0, 400));
+  if (message.method === 'Runtime.exceptionThrown') thrown.push(JSON.stringify(message.params.exceptionDetails).slice(0, 400));
+  if (message.method === 'Runtime.consoleAPICalled' && ['error', 'warning', 'assert'].includes(message.params.type)) {
+    thrown.push(message.params.args.map((a) => a.value ?? a.description).join(' '));
+  }
 });
 await page.send('Network.enable');
 await page.send('Runtime.enable');
@@ -359,6 +363,10 @@ for (const v of VIEWPORTS) {
     }
   });
 }
+
+check('the page said no error and threw nothing', async () => {
+  if (thrown.length > 0) throw new Error(thrown.join('\n'));
+});
 
 // ---------------------------------------------------------------- running them
 
