@@ -1,4 +1,6 @@
 // Solution search, dead-end clean-up and the measuring walk.
+#include <bit>
+
 #include "maze/maze.h"
 
 namespace {
@@ -7,15 +9,26 @@ std::int16_t cell_contacts(char** cells, std::int16_t r, std::int16_t c,
                            std::int16_t last_cell_column, std::int16_t last_cell_row) {
     std::int16_t count = 0;
     for (int q = 0; q <= 5; ++q) {
-        const std::int16_t dr = order_drow[q][0], dc = order_dcol[q][0];
-        if (cells[r + dr][c + dc] != 'W') continue;
-        const std::int16_t nr = static_cast<std::int16_t>(r + 2 * dr);
-        const std::int16_t nc = static_cast<std::int16_t>(c + 2 * dc);
-        // The far side is checked against the bounds before it is read.
-        if (nr < 0 || nr > last_cell_row || nc < 0 || nc > last_cell_column || cells[nr][nc] == 'S')
-            ++count;
+        const int dr = BASE_DROW[q], dc = BASE_DCOL[q];
+        const int nr = r + 2 * dr;
+        const int nc = c + 2 * dc;
+        // The far side is checked against the bounds before it is read; without a branch, as
+        // the answer cannot be foreseen.
+        const bool outside = (nr < 0) | (nr > last_cell_row) | (nc < 0) | (nc > last_cell_column);
+        const bool path = cells[outside ? r : nr][outside ? c : nc] == 'S';
+        count = static_cast<std::int16_t>(count + ((cells[r + dr][c + dc] == 'W') & (outside | path)));
     }
     return count;
+}
+
+// The first side from position q on, in the base order, with an opening; 6 for none. All six
+// are looked at without a branch: which one it is cannot be foreseen.
+std::int16_t first_open_side(char** cells, std::int16_t r, std::int16_t c, std::int16_t q) {
+    unsigned open = 0;
+    for (int k = 0; k <= 5; ++k)
+        open |= static_cast<unsigned>(cells[r + BASE_DROW[k]][c + BASE_DCOL[k]] == ' ') << k;
+    open &= 0x3Fu << q;
+    return static_cast<std::int16_t>(open != 0 ? std::countr_zero(open) : 6);
 }
 
 }  // namespace
@@ -29,7 +42,7 @@ void solve_maze(std::uint8_t* stack, char** cells, std::int16_t* cells_on_path,
     cells[r][c] = 'S';
     std::int16_t q = 0;
     for (;;) {
-        while (q <= 5 && cells[r + order_drow[q][0]][c + order_dcol[q][0]] != ' ') ++q;
+        q = first_open_side(cells, r, c, q);
         if (q > 5) {
             const std::int16_t back = path_step_position(stack, top);
             cells[r][c] = ' ';
