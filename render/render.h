@@ -10,7 +10,9 @@ void render_relief(std::int16_t grid_rows, std::int16_t grid_columns, std::int32
                    double vertical_max, std::int16_t show_solution, double pixel_aspect,
                    std::int32_t shade_min, std::int32_t shade_max);
 void put_dithered_pixel(std::int16_t x, std::int16_t y, std::int32_t shade);
-extern std::uint64_t pixels_drawn;  // calls of put_dithered_pixel, for tests and benchmarks
+// put_dithered_pixel for every column from FROM to TO of row Y, in that order.
+void put_dithered_span(int from, int to, std::int16_t y, std::int32_t shade);
+extern std::uint64_t pixels_drawn;  // pixels put, for tests and benchmarks
 
 // The pieces of render_relief, for tests.
 struct ScreenMapping {

@@ -61,9 +61,7 @@ void fill_quad(const std::array<std::int16_t, 4>& sx, const std::array<std::int1
                 // Crossings pair in edge order, not by position; the span runs left to right.
                 const int from = span_start < x ? span_start : x;
                 const int to = span_start < x ? x : span_start;
-                for (int column = from; column <= to; ++column) {
-                    put_dithered_pixel(static_cast<std::int16_t>(column), y, shade);
-                }
+                put_dithered_span(from, to, y, shade);
             }
             parity = 1 - parity;
         }
