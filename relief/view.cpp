@@ -1,6 +1,7 @@
 // View set-up: the relief grid's kinds, heights and view coordinates, and the view extremes.
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "program/program.h"
 #include "relief/relief.h"
@@ -10,6 +11,27 @@ namespace {
 // 1/45 to the nearest double.
 constexpr double ONE_FORTY_FIFTH = 0.022222222222222223;
 static_assert(ONE_FORTY_FIFTH == 1.0 / 45.0);
+
+bool path_within_reach(std::int16_t cr, std::int16_t cc) {
+    for (std::int16_t dr = -PATH_REACH; dr <= PATH_REACH; ++dr) {
+        for (std::int16_t dc = -PATH_REACH; dc <= PATH_REACH; ++dc) {
+            if (std::abs(dr) + std::abs(dc) > PATH_REACH) continue;
+            const int row = cr + dr;
+            const int column = cc + dc;
+            // Offsets off the cell grid are skipped, never wrapped to the far side.
+            if (row < 0 || row > dimensions.last_cell_row || column < 0 ||
+                column > dimensions.last_cell_column)
+                continue;
+            if (run_state.cell_grid[row][column] == 'S') return true;
+        }
+    }
+    return false;
+}
+
+// While the view is set up the grids stand still, and the sixteen raster points of a cell share
+// its answer: each cell is searched once (-1 not yet, 0 no path near, 1 path near).
+bool remembering = false;
+std::vector<std::int8_t> path_near_cell;
 }  // namespace
 
 double height_at(double x, double y) {
@@ -21,19 +43,17 @@ double height_at(double x, double y) {
 
     const std::int16_t cr = static_cast<std::int16_t>(r / 4);
     const std::int16_t cc = static_cast<std::int16_t>(c / 4);
-    for (std::int16_t dr = -PATH_REACH; dr <= PATH_REACH; ++dr) {
-        for (std::int16_t dc = -PATH_REACH; dc <= PATH_REACH; ++dc) {
-            if (std::abs(dr) + std::abs(dc) > PATH_REACH) continue;
-            const int row = cr + dr;
-            const int column = cc + dc;
-            // Offsets off the cell grid are skipped, never wrapped to the far side.
-            if (row < 0 || row > dimensions.last_cell_row || column < 0 ||
-                column > dimensions.last_cell_column)
-                continue;
-            if (run_state.cell_grid[row][column] == 'S') return -WALL_HEIGHT;
-        }
+    bool near;
+    if (remembering) {
+        std::int8_t& known = path_near_cell[static_cast<std::size_t>(cr) *
+                                                static_cast<std::size_t>(dimensions.last_raster_column / 4 + 1) +
+                                            static_cast<std::size_t>(cc)];
+        if (known < 0) known = path_within_reach(cr, cc) ? 1 : 0;
+        near = known == 1;
+    } else {
+        near = path_within_reach(cr, cc);
     }
-    return WALL_HEIGHT;
+    return near ? -WALL_HEIGHT : WALL_HEIGHT;
 }
 
 ViewAngles view_angles(double elevation, double azimuth) {
@@ -55,6 +75,12 @@ void set_up_view(double row_first, double row_last, double column_first, double 
                  double light[3]) {
     const ViewAngles angles = view_angles(elevation, azimuth);
     const double ce = angles.ce, se = angles.se, ca = angles.ca, sa = angles.sa;
+
+    // Raster point (r, c) lies over cell (r / 4, c / 4).
+    path_near_cell.assign(static_cast<std::size_t>(dimensions.last_raster_row / 4 + 1) *
+                              static_cast<std::size_t>(dimensions.last_raster_column / 4 + 1),
+                          -1);
+    remembering = true;
 
     // The extremes start from the first point at full precision, not from its stored floats.
     const double h0 = std::fabs(height_at(row_first, column_first));
@@ -102,6 +128,7 @@ void set_up_view(double row_first, double row_last, double column_first, double 
         x = x + row_step;
     }
 
+    remembering = false;
     *depth_max = d_max;
     *horizontal_min = h_min;
     *horizontal_max = h_max;
