@@ -164,12 +164,12 @@ const SEEDS = [
 
 for (const c of SEEDS) {
   check(`seed: ${c.name}`, async () => {
+    requests.length = 0;
     await startNewMaze();
     if (Boolean(c.invert) !== (await page.evaluate('document.getElementById("invert").checked'))) {
       await page.click('#invert');
       await page.waitFor(`wendril.state() === "prompt" && document.getElementById("invert").checked === ${Boolean(c.invert)}`, 'INVERT');
     }
-    requests.length = 0;
     await typeSeedAndWait(page, c.line);
     const first = native(c.line, 'q', { invert: c.invert });
     sameScreen(await canvasPixels(), pbmPixels(first.screen), 'the picture');
@@ -189,7 +189,7 @@ for (const c of SEEDS) {
     await waitForState('ended');
     const status = (await lastRun()).status;
     if (status !== 0) throw new Error(`exit status ${status}`);
-    if (requests.length > 0) throw new Error(`requests during the run: ${requests}`);
+    if (requests.length > 0) throw new Error(`requests from New maze to the end: ${requests}`);
   });
 }
 
