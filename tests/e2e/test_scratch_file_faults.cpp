@@ -93,6 +93,7 @@ TEST(ScratchFile, ADirectoryOfThatNameIsLeftAlone) {
 }
 
 TEST(ScratchFile, AReadOnlyDirectoryIsReported) {
+    if (std::string why = why_no_unprivileged_run(); !why.empty()) GTEST_SKIP() << why;
     TempDirectory dir;
     ASSERT_EQ(chmod(dir.path.c_str(), 0555), 0);
     RunOptions o = headless(dir.path);

@@ -151,6 +151,7 @@ TEST(ScreenFile, AFullDiskLeavesTheOldPictureAndNothingBeside) {
 }
 
 TEST(ScreenFile, AWritableTargetInADirectoryThatCannotTakeANewFileIsLeftAsItWas) {
+    if (std::string why = why_no_unprivileged_run(); !why.empty()) GTEST_SKIP() << why;
     TempDirectory dir;
     // The run works in a directory of its own; only the target's directory is closed to it.
     const std::string work = dir.path + "/work", closed = dir.path + "/closed";

@@ -80,6 +80,15 @@ std::string wendril_binary() {
     return b != nullptr ? b : "./wendril";
 }
 
+std::string why_no_unprivileged_run() {
+    struct stat root;
+    if (geteuid() != 0 || stat("/", &root) != 0 || (root.st_mode & S_IXOTH) != 0) return "";
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(root.st_mode & 07777));
+    return std::string("\"/\" has mode ") + mode +
+           ": no other user can search it, so no unprivileged program can run on this system";
+}
+
 namespace {
 
 std::string reachable_copy_directory;

@@ -58,6 +58,9 @@ ProgramResult run_program(const RunOptions& options);
 [[noreturn]] void exec_wendril_in_child(const RunOptions& options);
 
 std::string wendril_binary();
+// Empty when a run with `unprivileged` can be made here, else why not: as root, the run drops to
+// nobody, and a root directory that other users cannot search lets no program of theirs start.
+std::string why_no_unprivileged_run();
 std::string sha256_of_file(const std::string& path);
 bool file_exists(const std::string& path);
 std::string read_file(const std::string& path);
