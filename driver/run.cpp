@@ -43,7 +43,7 @@ bool paging_failed() {
 
 int read_key() {
     console_discard_input();
-    int key = console_read_key();
+    int key = graphics_wait_key();
     console_discard_input();
     return key;
 }

@@ -8,12 +8,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/console_internal.h"
 #include "platform/cursor.h"
-#include "platform/display.h"
 #include "platform/line.h"
 #include "platform/terminal_input.h"
 #include "platform/terminal_query.h"
 #include "platform/terminal_state.h"
+#include "platform/write_all.h"
 
 namespace {
 int input_fd = 0;
@@ -53,15 +54,8 @@ char spinner_character = ' ';
 unsigned spinner_continued = 0;
 bool spinner_moved = false;
 
-void write_bytes(const char* data, std::size_t n) {
-    while (n > 0) {
-        ssize_t w = write(output_fd, data, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return;  // the console is gone; nothing useful can be done
-        data += w;
-        n -= static_cast<std::size_t>(w);
-    }
-}
+// A console that is gone takes nothing; there is nothing useful to do about it.
+void write_bytes(const char* data, std::size_t n) { write_all(output_fd, data, n); }
 
 void note_line(const char* text, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
@@ -339,12 +333,6 @@ int console_next_key(int timeout_ms) {
     }
     if (held) console_release_keys();
     return result;
-}
-
-int console_read_key() {
-    console_flush_spinner();
-    int c = display_wait_key();
-    return c < 0 ? 0 : c;
 }
 
 void console_discard_input() {

@@ -14,9 +14,6 @@ void console_flush_spinner();
 // the rest of a long line is read and dropped. A "\r" before the line end is dropped.
 // End of input ends the line. Returns the stored length.
 int console_read_line(char* buffer, int size);
-// Shows the screen on the display (and saves the screen file) when the graphics mode is
-// set, then waits for one key without echo. End of input, or a closed window, gives 0.
-int console_read_key();
 void console_discard_input();           // drops what the program holds: nothing
 void console_clear_screen();            // ESC[H ESC[2J on a terminal, nothing elsewhere
 bool console_output_is_terminal();

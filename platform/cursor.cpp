@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/console.h"
-#include "platform/display.h"
+#include "platform/console_internal.h"
 #include "platform/terminal_query.h"
 #include "platform/terminal_state.h"
 

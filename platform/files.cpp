@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/signals.h"
+#include "platform/write_all.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ bool fault_hits(FileFault kind) {
 
 bool is_write_fault(FileFault f) { return f == FileFault::short_write || f == FileFault::write_error; }
 
-long write_all(int handle, const void* data, std::size_t bytes, std::int64_t offset, bool positioned) {
+long write_scratch(int handle, const void* data, std::size_t bytes, std::int64_t offset, bool positioned) {
     if (is_write_fault(pending_fault)) {
         FileFault kind = pending_fault;
         if (fault_hits(kind)) {
@@ -202,12 +203,12 @@ OpenResult file_open_scratch(const char* name) {
 }
 
 long file_append(int handle, const void* data, std::size_t bytes) {
-    return write_all(handle, data, bytes, 0, false);
+    return write_scratch(handle, data, bytes, 0, false);
 }
 
 long file_write_at(int handle, std::int64_t offset, const void* data, std::size_t bytes) {
     if (tracing) transfers.push_back({true, offset, bytes});
-    return write_all(handle, data, bytes, offset, true);
+    return write_scratch(handle, data, bytes, offset, true);
 }
 
 long file_read_at(int handle, std::int64_t offset, void* data, std::size_t bytes) {
@@ -281,16 +282,8 @@ namespace {
 // Writes everything, continuing a write the kernel completes in parts; a write that stops
 // short is a full disk.
 int write_whole(int fd, const void* bytes, std::size_t count) {
-    const char* p = static_cast<const char*>(bytes);
-    while (count > 0) {
-        ssize_t n = write(fd, p, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        if (n == 0) return ENOSPC;
-        p += n;
-        count -= static_cast<std::size_t>(n);
-    }
-    return 0;
+    if (write_all(fd, bytes, count) == count) return 0;
+    return errno != 0 ? errno : ENOSPC;
 }
 
 // DIRECTORY/.wendril-screen-XXXXXXXXXXXX: short, so that a target name of any valid length

@@ -7,10 +7,20 @@
 #include <unistd.h>
 
 #include "platform/console.h"
-#include "platform/display.h"
+#include "platform/console_internal.h"
 #include "platform/memory.h"
+#include "platform/screen_file.h"
+#include "platform/terminal.h"
+#include "platform/window.h"
 
 namespace {
+enum class DisplayKind { automatic, window, terminal, none };
+
+struct DisplaySettings {
+    DisplayKind kind = DisplayKind::automatic;
+    std::string screen_file;  // empty: none
+};
+
 bool mode_set = false;
 DisplayKind open_kind = DisplayKind::none;
 DisplaySettings settings;
@@ -26,8 +36,6 @@ void report_display_failure(const char* what, const std::string& reason) {
 }
 }  // namespace
 
-DisplaySettings& display_settings() { return settings; }
-DisplayKind display_open_kind() { return open_kind; }
 bool graphics_screen_file_failed() { return !screen_failure.empty(); }
 
 bool graphics_configure() {
@@ -152,7 +160,9 @@ void graphics_restore_mode() {
     }
 }
 
-int display_wait_key() {
+namespace {
+// The key, -1 at end of input or when the window is closed.
+int wait_key() {
     if (!mode_set) return console_key();
     const std::uint8_t* framebuffer = graphics_framebuffer();
     if (!settings.screen_file.empty()) {
@@ -171,4 +181,11 @@ int display_wait_key() {
         default:
             return console_key();
     }
+}
+}  // namespace
+
+int graphics_wait_key() {
+    console_flush_spinner();
+    int c = wait_key();
+    return c < 0 ? 0 : c;
 }

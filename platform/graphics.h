@@ -20,6 +20,11 @@ void graphics_set_colour(int colour);
 void graphics_set_pixel(std::int16_t x, std::int16_t y);
 void graphics_fill_rect(std::int16_t x0, std::int16_t y0, std::int16_t x1, std::int16_t y1);
 
+// Shows the screen on the display (and saves the screen file) when the graphics mode is set,
+// then waits for one key without echo: from the window when it is open, else from the console.
+// End of input, or a closed window, gives 0.
+int graphics_wait_key();
+
 // The framebuffer, row-major, one byte (0 or 1) a pixel.
 const std::uint8_t* graphics_framebuffer();
 // Row Y of the 640 x 480 picture, eight pixels a byte, the leftmost in the high bit, 1 for colour 1.

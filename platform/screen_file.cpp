@@ -8,10 +8,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/display.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/library.h"
+#include "platform/screen_file.h"
 
 namespace {
 // The encoded picture, whole before any file is touched. A 1-bit 640 x 480 PNG is at most a

@@ -3,7 +3,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/display.h"
+#include "platform/console_internal.h"
+#include "platform/terminal.h"
 #include "platform/terminal_input.h"
 
 #ifndef WENDRIL_HAVE_CHAFA
@@ -23,15 +24,16 @@ void terminal_close() {}
 #include <csignal>
 #include <ctime>
 #include <cstdio>
-#include <dlfcn.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "platform/library.h"
 #include "platform/terminal_query.h"
 #include "platform/terminal_state.h"
+#include "platform/write_all.h"
 
 namespace {
 constexpr int USUAL_COLUMNS = 80;
@@ -44,8 +46,9 @@ constexpr double USUAL_CELL_ASPECT = 0.5;
 // glib's, reached through libchafa's own dependencies.
 using StringFree = char* (*)(GString*, gboolean);
 
+RunTimeLibrary chafa_library{"libchafa.so.0", "libchafa"};
+
 struct Chafa {
-    void* library = nullptr;
     decltype(&chafa_term_db_get_default) term_db_get_default = nullptr;
     decltype(&chafa_term_db_detect) term_db_detect = nullptr;
     decltype(&chafa_term_db_get_fallback_info) term_db_get_fallback_info = nullptr;
@@ -97,20 +100,12 @@ void on_resize(int) { resized = 1; }
 
 template <typename F>
 bool find(F* slot, const char* name, std::string* reason) {
-    *slot = reinterpret_cast<F>(dlsym(chafa.library, name));
-    if (*slot == nullptr) *reason = std::string("libchafa has no ") + name;
-    return *slot != nullptr;
+    return library_find(chafa_library, slot, name, reason);
 }
 
 bool load_chafa(std::string* reason) {
-    if (chafa.library != nullptr) return true;
-    void* library = dlopen("libchafa.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        const char* error = dlerror();
-        *reason = error != nullptr ? error : "libchafa.so.0 cannot be loaded";
-        return false;
-    }
-    chafa.library = library;
+    if (chafa_library.handle != nullptr) return true;
+    if (!library_open(chafa_library, reason)) return false;
     bool ok = find(&chafa.term_db_get_default, "chafa_term_db_get_default", reason) &&
               find(&chafa.term_db_detect, "chafa_term_db_detect", reason) &&
               find(&chafa.term_db_get_fallback_info, "chafa_term_db_get_fallback_info", reason) &&
@@ -134,23 +129,14 @@ bool load_chafa(std::string* reason) {
               find(&chafa.canvas_print, "chafa_canvas_print", reason) &&
               find(&chafa.string_free, "g_string_free", reason);
     if (!ok) {
-        dlclose(library);
+        library_close(chafa_library);
         chafa = Chafa{};
     }
     return ok;
 }
 
 void write_text(const std::string& text) {
-    int fd = console_output_descriptor();
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = write(fd, data, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    write_all(console_output_descriptor(), text.data(), text.size());
 }
 
 bool within(int value, int low, int high) { return value >= low && value <= high; }

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "platform/display.h"
+#include "platform/console_internal.h"
 
 namespace {
 // From the moment the questions are out; typing does not stretch it.

@@ -6,6 +6,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/write_all.h"
+
 namespace {
 // Read by signal handlers: plain bytes and flags only.
 termios found_settings;
@@ -27,12 +29,7 @@ constexpr char HIDE_CURSOR[] = "\x1b[?25l";
 constexpr char NEXT_LINE[] = "\r\n";
 
 void put(int descriptor, const char* bytes, std::size_t length) {
-    while (length > 0) {
-        ssize_t n = write(descriptor, bytes, length);
-        if (n <= 0) return;
-        bytes += n;
-        length -= static_cast<std::size_t>(n);
-    }
+    write_all(descriptor, bytes, length);
 }
 
 // True unless the terminal belongs to another process group (the run is in the background).

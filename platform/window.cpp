@@ -2,8 +2,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/display.h"
+#include "platform/console_internal.h"
 #include "platform/graphics.h"
+#include "platform/window.h"
 
 namespace {
 bool set(const char* name) {

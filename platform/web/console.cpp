@@ -79,12 +79,6 @@ int console_read_line(char* buffer, int size) {
     return line.length;
 }
 
-int console_read_key() {
-    console_flush_spinner();
-    display_show();
-    return page_key();
-}
-
 // Keys pressed while the picture was drawn wait in the page for the next key read.
 void console_discard_input() {}
 

@@ -1,4 +1,5 @@
 // The graphics mode of the web build: the canvas beside the panel.
+#include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/web/page.h"
 #include "platform/web/web.h"
@@ -26,6 +27,12 @@ void graphics_restore_mode() {
 }
 
 bool graphics_screen_file_failed() { return false; }
+
+int graphics_wait_key() {
+    console_flush_spinner();
+    display_show();
+    return page_key();
+}
 
 void display_show() {
     if (!mode_set) return;

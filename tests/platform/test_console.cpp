@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/console.h"
-#include "platform/display.h"
+#include "platform/console_internal.h"
 
 namespace {
 

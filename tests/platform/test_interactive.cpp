@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "driver/driver.h"
-#include "platform/display.h"
 #include "tests/support/display_support.h"
 
 namespace {

@@ -8,7 +8,6 @@
 #include <vector>
 #include <unistd.h>
 
-#include "platform/display.h"
 #include "platform/terminal_input.h"
 #include "tests/support/display_support.h"
 

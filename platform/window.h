@@ -1,0 +1,11 @@
+// The window display: SDL2, loaded at run time. Open returns false with a reason on failure.
+#pragma once
+#include <cstdint>
+#include <string>
+
+bool window_open(std::string* reason);
+void window_show(const std::uint8_t* framebuffer);
+// -1 when the window is closed; CONSOLE_NO_KEY when TIMEOUT_MS (-1: never) passed first.
+int window_wait_key(int timeout_ms);
+void window_close();
+bool window_desktop_reachable();
