@@ -68,7 +68,15 @@ await page.send('Page.enable');
 
 // ---------------------------------------------------------------- what a person does
 
-const lastRun = () => page.evaluate(LAST_RUN);
+// Every run seen, whatever page load it was in: what the spinner showed in its frames.
+const seenRuns = [];
+const lastRun = async () => {
+  const run = await page.evaluate(LAST_RUN);
+  const previous = seenRuns[seenRuns.length - 1];
+  if (previous && previous.enterMs === run.enterMs && previous.seed === run.seed) seenRuns.pop();
+  seenRuns.push(run);
+  return run;
+};
 
 async function waitForState(wanted, pictureCount = null) {
   const condition = pictureCount === null
@@ -222,11 +230,34 @@ check('a key pressed during the phases answers the wait that follows', async () 
   await waitForState('ended');
 });
 
+check('New maze while the phases run leaves nothing of the old run', async () => {
+  await startNewMaze();
+  const box = await page.evaluate(`(() => { const r = document.getElementById('new').getBoundingClientRect();
+                                            return [r.x + r.width / 2, r.y + r.height / 2]; })()`);
+  const at = { x: box[0], y: box[1], button: 'left', clickCount: 1 };
+  await page.type('old run');
+  // The click arrives while the old run computes, as the Enter before it set it going.
+  await Promise.all([page.press('Enter', { wait: false }),
+                     page.send('Input.dispatchMouseEvent', { type: 'mousePressed', ...at }),
+                     page.send('Input.dispatchMouseEvent', { type: 'mouseReleased', ...at })]);
+  await waitForState('prompt');
+  await new Promise((r) => setTimeout(r, 200));
+  const panel = await page.evaluate('document.getElementById("panel").textContent');
+  const written = native('', '').stdout;
+  if (panel !== written || (await page.evaluate('wendril.state()')) !== 'prompt') {
+    throw new Error(`the old run wrote on: ${JSON.stringify(panel)}`);
+  }
+  await typeSeedAndWait(page, 'new run');
+  sameScreen(await canvasPixels(), pbmPixels(native('new run', 'q').screen), 'the new maze');
+  await page.press('q');
+  await waitForState('ended');
+});
+
 check('the page stays live and the spinner is seen turning while the phases run', async () => {
-  const runs = await page.evaluate('wendril.record.runs');
-  const typed = runs.filter((r) => r.enterMs !== null && r.pictureMs !== null);
+  const typed = seenRuns.filter((r) => r.enterMs !== null && r.pictureMs !== null);
   if (typed.some((r) => r.turns < 1)) throw new Error('a run never gave the page a turn');
   const turning = typed.filter((r) => new Set(r.framesDuringPhases.filter((ch) => '|/-\\'.includes(ch) && ch)).size >= 2);
+  console.log(`    (frames of ${typed.length} runs: ${typed.map((r) => r.framesDuringPhases.join('')).join(' ')})`);
   if (turning.length === 0) {
     throw new Error(`no run showed two spinner characters in its frames: ${JSON.stringify(typed.map((r) => r.framesDuringPhases))}`);
   }
