@@ -32,7 +32,14 @@
   // The panel: a small terminal with rows of cells, a cursor, and the seed box.
   var panel = {
     rows: [[]], row: 0, column: 0, cursorShown: true, input: null,
-    clear: function () { this.rows = [[]]; this.row = 0; this.column = 0; this.render(); },
+    clear: function () {
+      this.rows = [[]];
+      this.row = 0;
+      this.column = 0;
+      this.shown = [];
+      panelElement.textContent = '';
+      this.render();
+    },
     put: function (text) {
       for (var ch of text) {
         if (ch === '\n') { this.row += 1; this.column = 0; }
@@ -56,28 +63,39 @@
     text: function () {
       return this.rows.map(function (cells) { return cells.join(''); }).join('\n');
     },
+    // Only the rows that changed are drawn again: the spinner changes one cell of one row.
+    shown: [],
     render: function () {
-      panelElement.textContent = '';
       for (var r = 0; r < this.rows.length; ++r) {
         var cells = this.rows[r];
-        if (r === this.row && (this.input || this.cursorShown)) {
-          var before = cells.slice(0, this.column).join('');
-          while (before.length < this.column) before += ' ';
-          panelElement.append(before);
-          if (this.input) {
-            panelElement.append(this.input);
-            panelElement.append(cells.slice(this.column).join(''));
-          } else {
-            var cursor = document.createElement('span');
-            cursor.className = 'cursor';
-            cursor.textContent = cells[this.column] || ' ';
-            panelElement.append(cursor);
-            panelElement.append(cells.slice(this.column + 1).join(''));
-          }
-        } else {
-          panelElement.append(cells.join(''));
+        var cursorHere = r === this.row && (this.input || this.cursorShown);
+        var look = cells.join('') + (cursorHere ? '\u0000' + this.column + (this.input ? 'i' : 'c') : '');
+        var row = this.shown[r];
+        if (!row) {
+          if (r > 0) panelElement.append('\n');
+          row = { element: document.createElement('span'), look: null };
+          panelElement.append(row.element);
+          this.shown[r] = row;
         }
-        if (r + 1 < this.rows.length) panelElement.append('\n');
+        if (row.look === look) continue;
+        row.look = look;
+        var element = row.element;
+        element.textContent = '';
+        if (!cursorHere) {
+          element.append(cells.join(''));
+          continue;
+        }
+        var before = cells.slice(0, this.column).join('');
+        while (before.length < this.column) before += ' ';
+        element.append(before);
+        if (this.input) {
+          element.append(this.input, cells.slice(this.column).join(''));
+        } else {
+          var cursor = document.createElement('span');
+          cursor.className = 'cursor';
+          cursor.textContent = cells[this.column] || ' ';
+          element.append(cursor, cells.slice(this.column + 1).join(''));
+        }
       }
     },
   };
