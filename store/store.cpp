@@ -13,6 +13,8 @@ std::int32_t page_first_record[PAGE_BUFFERS];
 std::int32_t page_last_use[PAGE_BUFFERS];
 std::int16_t pages_in_memory = 0;
 std::int32_t access_clock = 0;
+bool counting_fetches = true;
+std::uint64_t fetch_count = 0;
 std::int8_t* buffer_of_page = nullptr;
 StoreCounters store_counters;
 
@@ -66,8 +68,7 @@ void make_recent(int buffer) {
 }  // namespace
 
 std::uint8_t* record_at_elsewhere(std::int32_t n) {
-    // The call before this one was the recent buffer's last use.
-    page_last_use[recent_buffer] = access_clock - 1;
+    page_last_use[recent_buffer] = ++access_clock;
     const std::int32_t page = n / PAGE_RECORDS;
     int buffer = buffer_of_page[page];
     if (buffer < 0) {
@@ -86,7 +87,6 @@ std::uint8_t* record_at_elsewhere(std::int32_t n) {
         buffer_of_page[page] = static_cast<std::int8_t>(buffer);
         read_page(buffer);
     }
-    page_last_use[buffer] = access_clock;
     make_recent(buffer);
     return recent_records + std::size_t(n - recent_first_record) * RECORD_SIZE;
 }
@@ -133,6 +133,7 @@ FillResult fill_scratch_file(std::int32_t record_count) {
     scratch_handle = opened.handle;
     pages_in_memory = 0;
     access_clock = 0;
+    fetch_count = 0;
     page_table.assign(static_cast<std::size_t>(record_count / PAGE_RECORDS + 1), -1);
     buffer_of_page = page_table.data();
     std::int32_t s = 0;

@@ -80,6 +80,9 @@ extern std::uint8_t** page_buffers;
 extern std::int32_t page_first_record[PAGE_BUFFERS];
 extern std::int32_t page_last_use[PAGE_BUFFERS];
 extern std::int16_t pages_in_memory;
+// Advanced by the fill for every buffer it stamps, then each time a call leaves a buffer for
+// another: a buffer's stamp is the clock when it was last left, so the least recently used
+// buffer is still the one of least stamp.
 extern std::int32_t access_clock;
 // For every page of the file, the buffer that holds it, or -1: no two buffers hold the same page,
 // so this finds the buffer that the scan in buffer order would stop at.
@@ -92,17 +95,18 @@ struct StoreCounters {
     std::uint64_t fill_pages;
 };
 extern StoreCounters store_counters;
-// Every record_at advances the clock by one, and nothing else does after the fill.
-inline std::uint64_t record_fetches() {
-    return static_cast<std::uint64_t>(access_clock - pages_in_memory);
-}
+// The record_at calls since the last fill, counted while counting is on (it is, unless the
+// program turns it off: only tests and benchmarks read the count).
+extern bool counting_fetches;
+extern std::uint64_t fetch_count;
+inline std::uint64_t record_fetches() { return fetch_count; }
+inline void store_count_fetches(bool on) { counting_fetches = on; }
 
 enum class FillResult { success, no_disk_space, cannot_create };
 
 // Creates the scratch file and writes every page with zeroed records.
 FillResult fill_scratch_file(std::int32_t record_count);
-// The buffer that the last record_at used, with its first record and its address. Its stamp is
-// brought up to date when a call uses another buffer: only a miss compares stamps.
+// The buffer that the last record_at used, with its first record and its address.
 extern int recent_buffer;
 extern std::int32_t recent_first_record;
 extern std::uint8_t* recent_records;
@@ -111,7 +115,7 @@ std::uint8_t* record_at_elsewhere(std::int32_t n);
 // The address of record N inside a page buffer, valid for at least the seven following calls.
 // Inline: it runs two and a half million times in a run, mostly in the buffer of the call before.
 inline std::uint8_t* record_at(std::int32_t n) {
-    ++access_clock;
+    if (counting_fetches) ++fetch_count;
     // Neither n nor a first record is ever negative, so this is first <= n < first + PAGE_RECORDS.
     const auto entry = static_cast<std::uint32_t>(n - recent_first_record);
     if (entry < PAGE_RECORDS) return recent_records + std::size_t{entry} * RECORD_SIZE;
