@@ -54,8 +54,8 @@ void sort_draw_list(std::int32_t record_count) {
             if (j != ir) {
                 const std::uint8_t* left = record_at(j);
                 const std::uint8_t* right = record_at(j + 1);
-                // Of two equal children the left one wins.
-                if (key_of(right) < key_of(left)) j = j + 1;
+                // Of two equal children the left one wins. No branch: which wins cannot be foreseen.
+                j = j + (key_of(right) < key_of(left) ? 1 : 0);
             }
             const std::uint8_t* child = record_at(j);
             if (!(key_of(child) < key_t)) break;
