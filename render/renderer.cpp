@@ -52,9 +52,11 @@ void fill_quad(const std::array<std::int16_t, 4>& sx, const std::array<std::int1
             const std::int16_t dx = static_cast<std::int16_t>(sx[j] - sx[i]);
             const std::int16_t dy = static_cast<std::int16_t>(y - sy[i]);
             const std::int16_t dd = static_cast<std::int16_t>(sy[j] - sy[i]);
-            const std::int16_t x = static_cast<std::int16_t>(
-                (static_cast<double>(dx) * static_cast<double>(dy)) / static_cast<double>(dd) +
-                static_cast<double>(sx[i]));
+            // dx * dy / dd + sx[i] truncated, in integers: the double quotient and sum are off by
+            // less than 2^-21 (values below 2^31), while a sum that is no whole number lies at
+            // least 1 / |dd| >= 2^-15 from one, so both truncate to the same whole number.
+            const std::int64_t numerator = std::int64_t{dx} * dy + std::int64_t{sx[i]} * dd;
+            const auto x = static_cast<std::int16_t>(numerator / dd);
             if (parity == 0) {
                 span_start = x;
             } else {
