@@ -1,7 +1,8 @@
-// time_to_text RUNS TEXT COMMAND [ARGS...]
-// Starts COMMAND RUNS times and prints the median time in milliseconds from the start until
-// TEXT has appeared on its standard output; the command is then stopped with SIGTERM. Its
-// standard input is a pipe held open, so a program that reads after TEXT waits there.
+// time_to_text RUNS TEXT-A A [ARGS...] -- TEXT-B B [ARGS...]
+// Starts the two commands in turns, A B A B ..., RUNS times each, and prints the median time in
+// milliseconds from the start until each one's text has appeared on its standard output, and the
+// median of the per-pair ratios A / B; each command is then stopped with SIGTERM. Standard input
+// is a pipe held open, so a program that reads after its text waits there.
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -63,25 +64,41 @@ double one_run(const std::string& text, char** command) {
 
 }  // namespace
 
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t mid = v.size() / 2;
+    return v.size() % 2 == 1 ? v[mid] : (v[mid - 1] + v[mid]) / 2.0;
+}
+
 int main(int argc, char** argv) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: time_to_text RUNS TEXT COMMAND [ARGS...]\n");
+    int split = -1;
+    for (int k = 3; k < argc; ++k) {
+        if (std::string(argv[k]) == "--") {
+            split = k;
+            break;
+        }
+    }
+    if (argc < 7 || split < 4 || split + 2 >= argc) {
+        std::fprintf(stderr, "usage: time_to_text RUNS TEXT-A A [ARGS...] -- TEXT-B B [ARGS...]\n");
         return 2;
     }
     const int runs = std::atoi(argv[1]);
-    const std::string text = argv[2];
-    std::vector<double> times;
+    argv[split] = nullptr;
+    const std::string text[2] = {argv[2], argv[split + 1]};
+    char** command[2] = {argv + 3, argv + split + 2};
+    std::vector<double> times[2], ratios;
     for (int k = 0; k < runs; ++k) {
-        const double t = one_run(text, argv + 3);
-        if (t < 0.0) {
-            std::fprintf(stderr, "time_to_text: \"%s\" never appeared\n", text.c_str());
-            return 1;
+        double t[2];
+        for (int side = 0; side < 2; ++side) {
+            t[side] = one_run(text[side], command[side]);
+            if (t[side] < 0.0) {
+                std::fprintf(stderr, "time_to_text: \"%s\" never appeared\n", text[side].c_str());
+                return 1;
+            }
+            times[side].push_back(t[side]);
         }
-        times.push_back(t);
+        ratios.push_back(t[0] / t[1]);
     }
-    std::sort(times.begin(), times.end());
-    const std::size_t mid = times.size() / 2;
-    const double median = times.size() % 2 == 1 ? times[mid] : (times[mid - 1] + times[mid]) / 2.0;
-    std::printf("%.3f\n", median);
+    std::printf("%.3f %.3f %.3f\n", median(times[0]), median(times[1]), median(ratios));
     return 0;
 }
