@@ -163,6 +163,8 @@
     },
     // The line as a terminal echoes it, then its bytes for the program.
     submitLine: function (text) {
+      // One line: from an address, what follows a line end is no part of the seed.
+      text = text.split('\n')[0];
       this.figures.enterMs = performance.now();
       this.figures.seed = text;
       this.seed = text;
@@ -285,10 +287,22 @@
   }
   window.addEventListener('resize', fitCanvas);
 
+  // #seed=TEXT&invert, TEXT percent-encoded; a "+" is a plus sign, as typed.
   function readAddress() {
-    var parameters = new URLSearchParams(location.hash.replace(/^#/, ''));
-    return { seed: parameters.has('seed') ? parameters.get('seed') : null,
-             invert: parameters.has('invert') };
+    var address = { seed: null, invert: false };
+    location.hash.replace(/^#/, '').split('&').forEach(function (part) {
+      var equals = part.indexOf('=');
+      var name = equals < 0 ? part : part.slice(0, equals);
+      var value = equals < 0 ? '' : part.slice(equals + 1);
+      try {
+        value = decodeURIComponent(value);
+      } catch (_) {
+        // Not percent-encoding after all: the text as it stands.
+      }
+      if (name === 'seed') address.seed = value;
+      if (name === 'invert') address.invert = true;
+    });
+    return address;
   }
 
   function setAddress(seed, invert) {

@@ -215,6 +215,12 @@ check('a seed and INVERT in the address open the maze drawn', async () => {
   await page.waitFor('wendril.state() === "picture" && !document.getElementById("invert").checked', 'the new address');
   sameScreen(await canvasPixels(), pbmPixels(native('hello', 'q').screen), 'the maze of the changed address');
   if (requests.length > 0) throw new Error(`requests after a changed address: ${requests}`);
+  // A plus sign is itself, and a seed is one line: nothing after a line end is typed as a key.
+  await page.evaluate(`location.hash = '#seed=a+b%0AS'`);
+  await page.waitFor('wendril.state() === "picture" && location.hash === "#seed=a%2Bb"', 'the address with a line end');
+  sameScreen(await canvasPixels(), pbmPixels(native('a+b', 'q').screen), 'the maze of "a+b"');
+  await new Promise((r) => setTimeout(r, 200));
+  if ((await page.evaluate('wendril.shownPictures()')) !== 1) throw new Error('what followed the line end was taken as a key');
 });
 
 check('a key pressed during the phases answers the wait that follows', async () => {
