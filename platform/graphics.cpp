@@ -32,6 +32,8 @@ bool ends_with(const std::string& s, const char* suffix) {
 }
 
 void report_display_failure(const char* what, const std::string& reason) {
+    // Out of memory is no missing display: the run ends as it does for any want of memory.
+    if (memory_ran_out_in(reason)) memory_exhausted();
     std::fprintf(stderr, "wendril: cannot open the %s display: %s\n", what, reason.c_str());
 }
 }  // namespace
@@ -113,6 +115,7 @@ bool graphics_set_mode() {
             break;
         case DisplayKind::automatic:
             open_kind = open_automatically(&reason);
+            if (open_kind == DisplayKind::none && memory_ran_out_in(reason)) memory_exhausted();
             if (open_kind == DisplayKind::none && !off_screen_ok) std::fprintf(stderr, "wendril: no display: %s\n", reason.c_str());
             break;
         case DisplayKind::none:

@@ -34,3 +34,7 @@ void memory_exhausted() {
     std::new_handler handler = std::get_new_handler();
     if (handler != nullptr) handler();
 }
+
+bool memory_ran_out_in(const std::string& reason) {
+    return reason.find("out of memory") != std::string::npos || reason.find("Cannot allocate memory") != std::string::npos;
+}

@@ -10,6 +10,7 @@
 
 #include "platform/files.h"
 #include "platform/graphics.h"
+#include "platform/memory.h"
 #include "platform/library.h"
 #include "platform/screen_file.h"
 
@@ -123,7 +124,10 @@ png_voidp png_obtain(png_structp, png_alloc_size_t bytes) {
 void png_give_back(png_structp, png_voidp block) { std::free(block); }
 
 bool encode_png(const std::uint8_t* fb, std::string* reason) {
-    if (!load_png(reason)) return false;
+    if (!load_png(reason)) {
+        encoded.out_of_memory = memory_ran_out_in(*reason);
+        return false;
+    }
     png_structp png = lib.create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_failed, png_warned, nullptr,
                                                 png_obtain, png_give_back);
     png_infop info = png == nullptr ? nullptr : lib.create_info_struct(png);

@@ -71,6 +71,7 @@ struct Chafa {
     decltype(&chafa_canvas_draw_all_pixels) canvas_draw_all_pixels = nullptr;
     decltype(&chafa_canvas_print) canvas_print = nullptr;
     StringFree string_free = nullptr;
+    decltype(&chafa_set_n_threads) set_n_threads = nullptr;
 };
 
 Chafa chafa;
@@ -131,8 +132,13 @@ bool load_chafa(std::string* reason) {
     if (!ok) {
         library_close(chafa_library);
         chafa = Chafa{};
+        return false;
     }
-    return ok;
+    // Drawn in this thread: a crash in the library (it aborts or overflows its stack when memory
+    // runs out) then lands where the clean-up has a stack of its own to run on.
+    chafa.set_n_threads = reinterpret_cast<decltype(chafa.set_n_threads)>(dlsym(library, "chafa_set_n_threads"));
+    if (chafa.set_n_threads != nullptr) chafa.set_n_threads(1);
+    return true;
 }
 
 void write_text(const std::string& text) {

@@ -1,7 +1,6 @@
 // Memory running out at every allocation after the scratch file exists, one run for each: the
-// run ends with the out-of-memory message (or, inside a library that reports it, the screen
-// file's error), status 1, and leaves neither the scratch file nor a temporary, nor half a
-// picture. Never an abort, never a C++ exception let loose.
+// run ends with the out-of-memory message, status 1, and leaves neither the scratch file nor a
+// temporary, nor half a picture. Never an abort, never a C++ exception let loose.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -46,10 +45,7 @@ TEST(OutOfMemory, AtEveryAllocationAfterTheScratchFileExistsTheRunEndsCleanly) {
                 continue;
             }
             EXPECT_EQ(r.status, 1) << r.out << r.err;
-            bool said_so = ends_with(r.out, OUT_OF_MEMORY) ||
-                           (r.err.find("cannot write the screen file") != std::string::npos &&
-                            r.err.find("out of memory") != std::string::npos);
-            EXPECT_TRUE(said_so) << r.out << r.err;
+            EXPECT_TRUE(ends_with(r.out, OUT_OF_MEMORY)) << r.out << r.err;
             EXPECT_EQ(r.err.find("terminate"), std::string::npos) << r.err;
             // Nothing but the run's own files, and a picture only whole.
             for (const std::string& name : directory_entries(dir.path)) {

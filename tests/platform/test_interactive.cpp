@@ -180,6 +180,40 @@ TEST(InteractiveTerminal, ASignalAtThePromptOrWhileThePictureIsShownEndsCleanly)
     }
 }
 
+TEST(InteractiveTerminal, MemoryRunningOutInTheTerminalDisplayPutsTheTerminalBack) {
+    SKIP_WITHOUT_TMUX();
+    if (interpose_library().empty()) GTEST_SKIP() << "this build has no interposing library";
+    // From the Nth allocation after the scratch file exists on, every one fails: some in the
+    // program (its message), most inside libchafa and GLib, which crash on it (the clean-up).
+    for (long n : {1L, 3L, 10L, 30L, 100L, 300L, 1000L, 3000L}) {
+        SCOPED_TRACE(n);
+        TempDirectory dir;
+        PaneRun run(dir.path, {},
+                    {"LD_PRELOAD=" + interpose_library(), "WENDRIL_TEST_FAIL_ALLOCATION=" + std::to_string(n),
+                     "WENDRIL_TEST_FAILED=" + dir.path + "/failed", "WENDRIL_DISPLAY=terminal"});
+        ASSERT_TRUE(run.pane->started);
+        ASSERT_TRUE(run.wait_for_prompt()) << run.pane->screen();
+        run.pane->type("hello");
+        run.pane->key("Enter");
+        // A run whose failures all came to nothing draws the picture and waits for a key.
+        wait_until([&] {
+            return file_exists(dir.path + "/status") ||
+                   (run.pane->format("alternate_on") == "1" && non_blank_rows(run.pane->lines()) > 10);
+        }, 10000);
+        if (!file_exists(dir.path + "/status")) run.pane->key("x");
+        ASSERT_TRUE(run.ended(10000)) << run.pane->screen();
+        if (file_exists(dir.path + "/failed")) {
+            const int status = run.status();
+            EXPECT_TRUE(status == 1 || status == 128 + SIGSEGV || status == 128 + SIGABRT || status == 128 + SIGTRAP)
+                << "status " << status;
+            if (status == 1) {
+                EXPECT_NE(run.pane->screen().find("Fatal error:  out of memory."), std::string::npos) << run.pane->screen();
+            }
+        }
+        expect_terminal_back(run);
+    }
+}
+
 TEST(InteractiveTerminal, ThePictureIsFittedAgainWhenTheTerminalIsResized) {
     SKIP_WITHOUT_TMUX();
     TempDirectory dir;
