@@ -136,8 +136,8 @@ bool load_chafa(std::string* reason) {
     }
     // Drawn in this thread: a crash in the library (it aborts or overflows its stack when memory
     // runs out) then lands where the clean-up has a stack of its own to run on.
-    chafa.set_n_threads = reinterpret_cast<decltype(chafa.set_n_threads)>(dlsym(library, "chafa_set_n_threads"));
-    if (chafa.set_n_threads != nullptr) chafa.set_n_threads(1);
+    std::string older_library;  // without it, libchafa keeps its threads
+    if (find(&chafa.set_n_threads, "chafa_set_n_threads", &older_library)) chafa.set_n_threads(1);
     return true;
 }
 
