@@ -8,6 +8,11 @@ constexpr int SCREEN_HEIGHT = 200;
 constexpr int PICTURE_WIDTH = 640;
 constexpr int PICTURE_HEIGHT = 480;
 constexpr int screen_row_of_picture_row(int y) { return y * SCREEN_HEIGHT / PICTURE_HEIGHT; }
+// The same for row Y of the picture drawn OUTPUT_ROWS tall, as the window and the terminal
+// draw it: the rows of the saved .png, enlarged or reduced.
+constexpr int screen_row_of_output_row(int y, int output_rows) {
+    return screen_row_of_picture_row(y * PICTURE_HEIGHT / output_rows);
+}
 
 // Reads WENDRIL_DISPLAY and WENDRIL_SCREEN. A bad value is reported on standard error in
 // one line; the result is then false.

@@ -2,10 +2,26 @@
 // opened at run time so that the program starts as fast as one without it.
 #include <cstdlib>
 #include <string>
+#ifdef WENDRIL_HAVE_CHAFA
+#include <cerrno>
+#include <chafa.h>
+#include <csignal>
+#include <ctime>
+#include <cstdio>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <vector>
+#endif
 
+#include "platform/console.h"
 #include "platform/console_internal.h"
+#include "platform/graphics.h"
+#include "platform/library.h"
 #include "platform/terminal.h"
 #include "platform/terminal_input.h"
+#include "platform/terminal_query.h"
+#include "platform/terminal_state.h"
+#include "platform/write_all.h"
 
 #ifndef WENDRIL_HAVE_CHAFA
 
@@ -18,22 +34,6 @@ int terminal_wait_key() { return CONSOLE_END; }
 void terminal_close() {}
 
 #else
-
-#include <cerrno>
-#include <chafa.h>
-#include <csignal>
-#include <ctime>
-#include <cstdio>
-#include <sys/ioctl.h>
-#include <unistd.h>
-#include <vector>
-
-#include "platform/console.h"
-#include "platform/graphics.h"
-#include "platform/library.h"
-#include "platform/terminal_query.h"
-#include "platform/terminal_state.h"
-#include "platform/write_all.h"
 
 namespace {
 constexpr int USUAL_COLUMNS = 80;
@@ -216,7 +216,7 @@ std::vector<std::uint8_t> picture_pixels(const std::uint8_t* fb, int width, int 
             p[3] = 255;
             int picture_x = x - left;
             if (picture_y < 0 || picture_y >= picture_h || picture_x < 0 || picture_x >= picture_w) continue;
-            int screen_y = screen_row_of_picture_row(picture_y * PICTURE_HEIGHT / picture_h);
+            int screen_y = screen_row_of_output_row(picture_y, picture_h);
             int screen_x = picture_x * PICTURE_WIDTH / picture_w;
             std::uint8_t v = (fb[screen_y * SCREEN_WIDTH + screen_x] & 1) != 0 ? 255 : 0;
             p[0] = p[1] = p[2] = v;

@@ -1,9 +1,13 @@
 // The window display: SDL2, opened at run time so that the program runs where it is missing.
 #include <cstdlib>
 #include <string>
+#ifdef WENDRIL_HAVE_SDL2
+#include <SDL.h>
+#endif
 
 #include "platform/console_internal.h"
 #include "platform/graphics.h"
+#include "platform/library.h"
 #include "platform/window.h"
 
 namespace {
@@ -36,10 +40,6 @@ int window_wait_key(int) { return -1; }
 void window_close() {}
 
 #else
-
-#include <SDL.h>
-
-#include "platform/library.h"
 
 namespace {
 // Left free on the desktop for the window's frame and the desktop's own bars.
@@ -176,7 +176,7 @@ void draw() {
         const int picture_y = y - top;
         const bool inside_y = shown != nullptr && picture_h > 0 && picture_y >= 0 && picture_y < picture_h;
         // The screen row of an output row, exactly as in the saved .png.
-        const int screen_y = inside_y ? screen_row_of_picture_row(picture_y * PICTURE_HEIGHT / picture_h) : 0;
+        const int screen_y = inside_y ? screen_row_of_output_row(picture_y, picture_h) : 0;
         for (int x = 0; x < w; ++x) {
             const int picture_x = x - left;
             int c = 0;
