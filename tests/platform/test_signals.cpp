@@ -78,6 +78,19 @@ TEST(Signals, EveryEndingSignalAtEveryMomentDiesOfItAndLeavesNothing) {
     }
 }
 
+TEST(Signals, NeitherASecondSignalNorAStopCutsTheCleanUpShort) {
+    TempDirectory dir;
+    BackgroundRun run(RunOptions{{}, "hello\n", {"WENDRIL_DISPLAY=none", "WENDRIL_SCREEN=screen.pbm", "DISPLAY="}, dir.path});
+    ASSERT_TRUE(wait_until([&] { return file_exists(dir.path + "/screen.pbm"); }, 10000)) << run.err();
+    // Whichever ending comes first runs the clean-up; what follows waits until the process is gone.
+    kill(run.pid, SIGTERM);
+    kill(run.pid, SIGINT);
+    kill(run.pid, SIGTSTP);
+    ASSERT_TRUE(run.wait(10000)) << "stopped or caught in its clean-up";
+    EXPECT_TRUE(run.end_signal == SIGTERM || run.end_signal == SIGINT) << "status " << run.status;
+    EXPECT_FALSE(file_exists(dir.path + "/WENDRIL.MEM"));
+}
+
 TEST(Signals, ASignalTheParentIgnoredStaysIgnored) {
     // nohup ignores SIGHUP; `trap '' INT` and a job started in the background ignore SIGINT.
     for (int signal_number : {SIGHUP, SIGINT, SIGPIPE, SIGTERM}) {
