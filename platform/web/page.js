@@ -16,6 +16,10 @@
   var statusLine = document.getElementById('status');
   var wasmUrl = new URL('wendril.wasm', document.currentScript.src).href;
 
+  var LITTLE_ENDIAN = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
+  var BLACK = LITTLE_ENDIAN ? 0xff000000 : 0x000000ff;
+  var WHITE = 0xffffffff;
+
   var KEY_S = 83;
   var KEY_OTHER = 13;  // what the End button presses: Enter
   // A key with no character of its own starts with ESC in a terminal; that is the key here.
@@ -223,13 +227,9 @@
       if (this.figures.pictureMs === null) this.figures.pictureMs = performance.now();
       var context = canvas.getContext('2d');
       var image = context.createImageData(width, height);
-      for (var i = 0; i < pixels.length; ++i) {
-        var v = pixels[i] ? 255 : 0;
-        image.data[4 * i] = v;
-        image.data[4 * i + 1] = v;
-        image.data[4 * i + 2] = v;
-        image.data[4 * i + 3] = 255;
-      }
+      // A pixel's four bytes (red, green, blue, opacity) written as one word.
+      var words = new Uint32Array(image.data.buffer);
+      for (var i = 0; i < pixels.length; ++i) words[i] = pixels[i] ? WHITE : BLACK;
       context.putImageData(image, 0, 0);
       this.pictures += 1;
       this.pictureWidth = width;
