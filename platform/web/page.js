@@ -467,6 +467,9 @@
       var address = readAddress();
       startRun(address.seed, address.invert);
     }, function (error) {
-      statusLine.textContent = 'The page could not load WENDRIL: ' + error;
+      statusLine.textContent = location.protocol === 'file:'
+        ? 'Open this page through a web server (for example python3 -m http.server -d FOLDER): ' +
+          'a page opened as a file may not load its WebAssembly.'
+        : 'The page could not load WENDRIL: ' + error;
     });
 })();
