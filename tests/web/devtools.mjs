@@ -119,12 +119,17 @@ function makePage(browser, sessionId) {
       await page.waitFor(`location.href === ${JSON.stringify(url)} && document.readyState === "complete"`, url);
     },
     // Key presses as a keyboard makes them.
+    // KEY is a key's name ("Enter", "S") or, for a letter with Alt held, "Alt+s".
     async press(key, { wait = true } = {}) {
-      const k = KEYS[key] || { key, code: `Key${key.toUpperCase()}`, text: key, vk: key.toUpperCase().charCodeAt(0) };
-      const down = { type: k.text ? 'keyDown' : 'rawKeyDown', key: k.key, code: k.code,
-                     windowsVirtualKeyCode: k.vk, text: k.text, unmodifiedText: k.text };
+      const alt = key.startsWith('Alt+');
+      const name = alt ? key.slice(4) : key;
+      const k = KEYS[name] || { key: name, code: `Key${name.toUpperCase()}`, text: name, vk: name.toUpperCase().charCodeAt(0) };
+      const modifiers = alt ? 1 : 0;
+      const text = alt ? '' : k.text;
+      const down = { type: text ? 'keyDown' : 'rawKeyDown', key: k.key, code: k.code, modifiers,
+                     windowsVirtualKeyCode: k.vk, text, unmodifiedText: text };
       const pressed = send('Input.dispatchKeyEvent', down);
-      const released = send('Input.dispatchKeyEvent', { type: 'keyUp', key: k.key, code: k.code, windowsVirtualKeyCode: k.vk });
+      const released = send('Input.dispatchKeyEvent', { type: 'keyUp', key: k.key, code: k.code, modifiers, windowsVirtualKeyCode: k.vk });
       if (wait) await Promise.all([pressed, released]);
       return Promise.all([pressed, released]);
     },

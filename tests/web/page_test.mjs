@@ -123,7 +123,7 @@ async function pressKey(key) {
   else await page.press(key);
 }
 
-const KEY_BYTES = { Enter: '\n', Escape: '\x1b' };
+const KEY_BYTES = { Enter: '\n', Escape: '\x1b', 'Alt+s': '\x1bs' };
 const keyByte = (key) => (key === 'button:solution' ? 'S' : key === 'button:end' ? '\n' : KEY_BYTES[key] || key);
 
 const checks = [];
@@ -168,6 +168,7 @@ const SEEDS = [
   { name: 'bytes above 127', line: 'h\u00e9llo w\u00f6rld \u2713', keys: ['S', 'q'] },
   { name: 'digits, the touch buttons', line: '12345', keys: ['button:solution', 'button:end'] },
   { name: 'another key than "S"', line: 'WENDRIL', keys: ['Escape'] },
+  { name: 'Alt and "s" is another key', line: 'alt', keys: ['Alt+s'] },
 ];
 
 for (const c of SEEDS) {
