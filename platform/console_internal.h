@@ -28,4 +28,3 @@ bool console_in_foreground();
 constexpr int CONSOLE_END = -1;
 constexpr int CONSOLE_NO_KEY = -2;
 int console_next_key(int timeout_ms);
-bool cursor_is_hidden();

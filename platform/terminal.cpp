@@ -15,6 +15,7 @@
 
 #include "platform/console.h"
 #include "platform/console_internal.h"
+#include "platform/cursor.h"
 #include "platform/graphics.h"
 #include "platform/library.h"
 #include "platform/terminal.h"
