@@ -161,9 +161,12 @@ TEST(ScreenFile, AWritableTargetInADirectoryThatCannotTakeANewFileIsLeftAsItWas)
     ASSERT_EQ(mkdir(closed.c_str(), 0755), 0);
     write_text(closed + "/maze.pbm", PRECIOUS);
     ASSERT_EQ(chmod((closed + "/maze.pbm").c_str(), 0666), 0);
+    // Closed to its owner too, for a suite that runs as an ordinary user.
+    ASSERT_EQ(chmod(closed.c_str(), 0555), 0);
     RunOptions o = headless(work, closed + "/maze.pbm");
     o.unprivileged = true;
     ProgramResult r = run_program(o);
+    chmod(closed.c_str(), 0755);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("never rewritten in place"), std::string::npos) << r.err;
