@@ -10,8 +10,8 @@
 #include "platform/web/web.h"
 
 namespace {
-// The page gets a turn this often while the phases run: a turning spinner, keys taken in,
-// and a page that never freezes. Each turn costs a trip through the event loop.
+// The page gets a turn at most this often while the phases run: a turning spinner, keys taken
+// in, and a page that never freezes. Each turn costs a trip through the event loop.
 constexpr double TURN_INTERVAL_MS = 8.0;
 // The clock is a call into the page: asked only every few advances.
 constexpr int ADVANCES_PER_CLOCK = 16;

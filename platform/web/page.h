@@ -13,11 +13,12 @@ void page_show_cursor(int shown);
 // The seed box at the cursor; then the bytes of the line typed there (UTF-8), "\n" last.
 void page_begin_line();
 int page_line_byte();
-// One key press: its character code, "S" or "s" only for that plain key.
+// One key press: its character's code ("S" or "s" only for that plain key), 27 for a key
+// without a character of its own or with Alt.
 int page_key();
 // Lets the page draw and take input; the program goes on afterwards.
 void page_turn();
-// The graphics mode: the canvas shown (1) or put away (0).
+// The graphics mode set (1): the canvas shown, black. Restored (0): the last picture stays, to be saved.
 void page_graphics_mode(int on);
 // The framebuffer (one byte a pixel) and the picture's rows (eight pixels a byte) as they are now.
 void page_show_screen(const std::uint8_t* framebuffer, int width, int height,

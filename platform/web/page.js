@@ -64,9 +64,6 @@
       while (this.rows.length <= this.row) this.rows.push([]);
       this.render();
     },
-    text: function () {
-      return this.rows.map(function (cells) { return cells.join(''); }).join('\n');
-    },
     // Only the rows that changed are drawn again: the spinner changes one cell of one row.
     shown: [],
     render: function () {
@@ -224,13 +221,13 @@
     },
     showScreen: function (width, height, pixels, pictureHeight, pictureRows) {
       if (this.dead) return;
-      if (this.figures.pictureMs === null) this.figures.pictureMs = performance.now();
       var context = canvas.getContext('2d');
       var image = context.createImageData(width, height);
       // A pixel's four bytes (red, green, blue, opacity) written as one word.
       var words = new Uint32Array(image.data.buffer);
       for (var i = 0; i < pixels.length; ++i) words[i] = pixels[i] ? WHITE : BLACK;
       context.putImageData(image, 0, 0);
+      if (this.figures.pictureMs === null) this.figures.pictureMs = performance.now();
       this.pictures += 1;
       this.pictureWidth = width;
       this.pictureHeight = pictureHeight;
@@ -440,7 +437,6 @@
     record: record,
     state: function () { return session ? session.state : 'loading'; },
     shownPictures: function () { return session ? session.pictures : 0; },
-    panelText: function () { return panel.text(); },
     // The view's radians per degree, cosines and sines as this build's libm computes them, in hex.
     viewAngleBits: function (elevation, azimuth) {
       return createWendril({
