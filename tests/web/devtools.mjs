@@ -15,8 +15,9 @@ export async function launchChromium(executable, { width = 1280, height = 1024 }
     '--mute-audio', '--hide-scrollbars', `--window-size=${width},${height}`,
     'about:blank',
   ];
-  // Chromium will not start as root inside its sandbox.
-  if (process.getuid && process.getuid() === 0) args.unshift('--no-sandbox');
+  // Its sandbox will not start as root, nor where user namespaces are closed (many CI
+  // containers); the browser only ever loads our own page from the loopback here.
+  args.unshift('--no-sandbox');
   const child = spawn(executable, args, { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
   let stderr = '';
   child.stderr.on('data', (d) => { stderr = (stderr + d).slice(-4000); });
