@@ -134,7 +134,7 @@ FillResult fill_scratch_file(std::int32_t record_count) {
     pages_in_memory = 0;
     access_clock = 0;
     fetch_count = 0;
-    page_table.assign(static_cast<std::size_t>(record_count / PAGE_RECORDS + 1), -1);
+    page_table.assign(static_cast<std::size_t>(record_count > 0 ? record_count / PAGE_RECORDS + 1 : 1), -1);
     buffer_of_page = page_table.data();
     std::int32_t s = 0;
     bool failed = false;
