@@ -18,7 +18,8 @@ export async function launchChromium(executable, { width = 1280, height = 1024 }
   // Its sandbox will not start as root, nor where user namespaces are closed (many CI
   // containers); the browser only ever loads our own page from the loopback here.
   args.unshift('--no-sandbox');
-  const child = spawn(executable, args, { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
+  // A process group of its own, so that its helpers can be ended with it.
+  const child = spawn(executable, args, { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'], detached: true });
   let stderr = '';
   child.stderr.on('data', (d) => { stderr = (stderr + d).slice(-4000); });
   const toBrowser = child.stdio[3];
@@ -45,6 +46,28 @@ export async function launchChromium(executable, { width = 1280, height = 1024 }
     }
   });
   const exited = new Promise((resolve) => child.on('exit', resolve));
+  // However the test ends, the browser goes with it and leaves no profile behind. Nothing can be
+  // awaited here: the browser's group is ended and given up to two seconds to be gone.
+  process.on('exit', () => {
+    if (child.exitCode === null && child.signalCode === null) {
+      const group = -child.pid;
+      try {
+        process.kill(group, 'SIGKILL');
+      } catch (_) {
+        // Gone already.
+      }
+      const pause = new Int32Array(new SharedArrayBuffer(4));
+      for (const until = Date.now() + 2000; Date.now() < until;) {
+        try {
+          process.kill(group, 0);
+        } catch (_) {
+          break;
+        }
+        Atomics.wait(pause, 0, 0, 20);
+      }
+    }
+    rmSync(profile, { recursive: true, force: true });
+  });
   exited.then(() => {
     for (const { reject, method } of pending.values()) {
       reject(new Error(`${method}: chromium ended\n${stderr}`));
