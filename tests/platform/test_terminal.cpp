@@ -2,6 +2,8 @@
 // sixel path in a VT340-like xterm, checked pixel by pixel against the saved screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -139,14 +141,48 @@ GreyImage two_colours(GreyImage image) {
     return image;
 }
 
-bool picture_shown(VirtualDesktop& desktop, const std::string& id, const GreyImage& picture, bool threshold = false) {
-    return wait_until(
+// Polled: a terminal under load may take seconds to draw what it was sent. WHY tells what the
+// window held last, when the picture never appeared.
+bool picture_shown(VirtualDesktop& desktop, const std::string& id, const GreyImage& picture, bool threshold,
+                   std::string* why) {
+    GreyImage shown;
+    bool found = wait_until(
         [&] {
             int x = 0, y = 0;
-            GreyImage shown = capture_window(desktop, id);
-            return find_inside(threshold ? two_colours(shown) : shown, picture, &x, &y);
+            shown = capture_window(desktop, id);
+            if (threshold) shown = two_colours(shown);
+            return find_inside(shown, picture, &x, &y);
         },
-        10000);
+        20000);
+    if (!found) *why = how_part_differs(shown, picture);
+    return found;
+}
+
+// The program's run in a terminal, by a script that records the terminal's settings before and
+// after and the exit status, then keeps the terminal open. It starts the program only once the
+// test creates "go": a terminal still setting itself up may answer the program's questions after
+// the program stopped waiting, and the program then rightly draws without images.
+void write_run_script(const std::string& dir, const std::string& screen) {
+    const std::string test_runs = "kill -0 " + std::to_string(getpid()) + " 2>/dev/null";
+    const std::string run = "env -u TMUX WENDRIL_DISPLAY=terminal WENDRIL_SCREEN=" + shell_quote(screen) + " " +
+                            shell_quote(wendril_binary());
+    std::ofstream(dir + "/run.sh") << "cd " << shell_quote(dir) << "\necho ready\n"
+                                   << "while [ ! -e go ] && " << test_runs << "; do sleep 0.1; done\n"
+                                   << "stty -g > stty.before\n" << run << "\ncode=$?\nstty -g > stty.after\n"
+                                   << "echo $code > status.part && mv status.part status\n"
+                                   << "while " << test_runs << "; do sleep 1; done\n";
+}
+
+// Once the terminal has drawn the script's first line it is up: the program may start.
+bool start_when_drawn(VirtualDesktop& desktop, const std::string& id, const std::string& dir) {
+    bool drawn = wait_until(
+        [&] {
+            GreyImage shown = capture_window(desktop, id);
+            return std::any_of(shown.pixels.begin(), shown.pixels.end(), [](std::uint8_t v) { return v != 0; });
+        },
+        20000);
+    std::ofstream(dir + "/go").put('\n');
+    return drawn;
 }
 }  // namespace
 
@@ -157,24 +193,22 @@ TEST(TerminalDisplay, SixelsInAVt340XtermShowTheScreenPixelForPixel) {
     ASSERT_FALSE(desktop.display.empty()) << "Xvfb did not start";
     TempDirectory dir;
     const std::string screen = dir.path + "/screen.png";
-    std::string script = "cd " + shell_quote(dir.path) + "\nstty -g > stty.before\n" +
-                         "env -u TMUX WENDRIL_DISPLAY=terminal WENDRIL_SCREEN=" + shell_quote(screen) + " " +
-                         shell_quote(wendril_binary()) + "\ncode=$?\nstty -g > stty.after\necho $code > status.part && mv status.part status\n" +
-                         "while kill -0 " + std::to_string(getpid()) + " 2>/dev/null; do sleep 1; done\n";
-    std::ofstream(dir.path + "/run.sh") << script;
+    write_run_script(dir.path, screen);
     const std::string title = "wendril-sixel-" + std::to_string(getpid());
     // 120 x 45 cells of 6 x 13 pixels: room for the picture at scale 1.
     BackgroundProcess xterm({"xterm", "-ti", "vt340", "-T", title, "-geometry", "120x45", "-e", "sh", dir.path + "/run.sh"},
                             {"DISPLAY=" + desktop.display});
     std::string id = desktop.find_window(title, 10000);
     ASSERT_FALSE(id.empty()) << "xterm did not open";
+    ASSERT_TRUE(start_when_drawn(desktop, id, dir.path)) << "xterm drew nothing";
     desktop.run("xdotool windowfocus --sync " + id + " type hello");
     desktop.key(id, "Return");
 
     ASSERT_TRUE(wait_until([&] { return file_exists(screen); }, 10000)) << "no picture was shown";
     GreyImage first = read_png(screen);
     ASSERT_EQ(first.width, 640);
-    EXPECT_TRUE(picture_shown(desktop, id, first)) << "the sixel image is not the saved screen";
+    std::string why;
+    EXPECT_TRUE(picture_shown(desktop, id, first, false, &why)) << "the sixel image is not the saved screen: " << why;
     keep_screenshot(desktop, id, "sixel-xterm-vt340.png");
 
     desktop.key(id, "S");
@@ -183,7 +217,8 @@ TEST(TerminalDisplay, SixelsInAVt340XtermShowTheScreenPixelForPixel) {
         solution = read_png(screen);
         return solution.width == 640 && !same_pixels(solution, first);
     }, 10000)) << "the solution was not drawn";
-    EXPECT_TRUE(picture_shown(desktop, id, solution)) << "the solution's sixel image is not the saved screen";
+    EXPECT_TRUE(picture_shown(desktop, id, solution, false, &why))
+        << "the solution's sixel image is not the saved screen: " << why;
 
     desktop.key(id, "q");
     ASSERT_TRUE(wait_until([&] { return file_exists(dir.path + "/status"); }, 10000));
@@ -209,11 +244,7 @@ struct RealTerminal {
 void expect_picture_pixel_for_pixel(const RealTerminal& t, VirtualDesktop& desktop) {
     TempDirectory dir;
     const std::string screen = dir.path + "/screen.png";
-    std::string script = "cd " + shell_quote(dir.path) + "\nstty -g > stty.before\n" +
-                         "env -u TMUX WENDRIL_DISPLAY=terminal WENDRIL_SCREEN=" + shell_quote(screen) + " " +
-                         shell_quote(wendril_binary()) + "\ncode=$?\nstty -g > stty.after\necho $code > status.part && mv status.part status\n" +
-                         "while kill -0 " + std::to_string(getpid()) + " 2>/dev/null; do sleep 1; done\n";
-    std::ofstream(dir.path + "/run.sh") << script;
+    write_run_script(dir.path, screen);
     const std::string title = std::string("wendril-") + t.name + "-" + std::to_string(getpid());
     std::vector<std::string> argv = t.argv;
     for (std::string& a : argv) a = a == "TITLE" ? title : a;
@@ -224,13 +255,15 @@ void expect_picture_pixel_for_pixel(const RealTerminal& t, VirtualDesktop& deskt
     BackgroundProcess terminal(argv, env);
     std::string id = desktop.find_window(title, 20000);
     ASSERT_FALSE(id.empty()) << t.name << " did not open";
+    ASSERT_TRUE(start_when_drawn(desktop, id, dir.path)) << t.name << " drew nothing";
     desktop.run("xdotool windowfocus --sync " + id + " type hello");
     desktop.key(id, "Return");
     ASSERT_TRUE(wait_until([&] { return file_exists(screen); }, 20000)) << "no picture was shown";
     GreyImage first = read_png(screen);
     ASSERT_EQ(first.width, 640);
-    EXPECT_TRUE(picture_shown(desktop, id, t.scale == 1 ? first : enlarged(first, t.scale), t.threshold))
-        << "the image is not the saved screen at scale " << t.scale;
+    std::string why;
+    EXPECT_TRUE(picture_shown(desktop, id, t.scale == 1 ? first : enlarged(first, t.scale), t.threshold, &why))
+        << "the image is not the saved screen at scale " << t.scale << ": " << why;
     keep_screenshot(desktop, id, t.screenshot);
     desktop.key(id, "q");
     ASSERT_TRUE(wait_until([&] { return file_exists(dir.path + "/status"); }, 10000));

@@ -1,5 +1,6 @@
 #include "tests/support/display_support.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -495,4 +496,38 @@ bool find_inside(const GreyImage& whole, const GreyImage& part, int* x, int* y) 
         }
     }
     return false;
+}
+
+namespace {
+// The smallest box around the pixels that are not black; false when all are black.
+bool lit_box(const GreyImage& image, int* left, int* top, int* right, int* bottom) {
+    *left = image.width, *top = image.height, *right = -1, *bottom = -1;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (image.at(x, y) != 0) {
+                *left = std::min(*left, x), *right = std::max(*right, x);
+                *top = std::min(*top, y), *bottom = std::max(*bottom, y);
+            }
+    return *right >= 0;
+}
+}  // namespace
+
+std::string how_part_differs(const GreyImage& whole, const GreyImage& part) {
+    if (whole.width == 0) return "no screenshot could be taken";
+    std::ostringstream out;
+    out << "the window is " << whole.width << " x " << whole.height;
+    int wl, wt, wr, wb, pl, pt, pr, pb;
+    if (!lit_box(whole, &wl, &wt, &wr, &wb)) return out.str() + " and all black";
+    out << ", lit from (" << wl << "," << wt << ") to (" << wr << "," << wb << ")";
+    if (!lit_box(part, &pl, &pt, &pr, &pb)) return out.str();
+    const int left = wl - pl, top = wt - pt;
+    if (left < 0 || top < 0 || left + part.width > whole.width || top + part.height > whole.height)
+        return out.str() + "; the picture, " + std::to_string(pr - pl + 1) + " x " + std::to_string(pb - pt + 1) +
+               " lit, cannot lie there";
+    long differ = 0;
+    for (int y = 0; y < part.height; ++y)
+        for (int x = 0; x < part.width; ++x) differ += whole.at(left + x, top + y) != part.at(x, y);
+    out << "; laid at (" << left << "," << top << "), " << differ << " of " << part.pixels.size()
+        << " pixels differ";
+    return out.str();
 }

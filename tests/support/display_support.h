@@ -113,4 +113,7 @@ GreyImage enlarged(const GreyImage& image, int scale);
 GreyImage inverted(const GreyImage& image);
 // Where PART stands pixel for pixel inside WHOLE; false when nowhere.
 bool find_inside(const GreyImage& whole, const GreyImage& part, int* x, int* y);
+// Why PART is not inside WHOLE, for a failure message: where WHOLE's lit pixels lie and how many
+// pixels differ once the lit parts of both are laid on each other.
+std::string how_part_differs(const GreyImage& whole, const GreyImage& part);
 bool same_pixels(const GreyImage& a, const GreyImage& b);
