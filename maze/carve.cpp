@@ -54,15 +54,20 @@ std::int16_t draw_order(std::int16_t x[8]) {
     return v;
 }
 
-void choose_start_cell(std::int16_t x[8], std::int16_t hex_columns, std::int16_t hex_rows,
-                       std::int16_t* row, std::int16_t* column) {
-    const std::int16_t k = static_cast<std::int16_t>(next_random(x) % hex_columns);
+void start_cell_from_values(std::int16_t v, std::int16_t w, std::int16_t hex_columns,
+                            std::int16_t hex_rows, std::int16_t* row, std::int16_t* column) {
+    const std::int16_t k = static_cast<std::int16_t>(v % hex_columns);
     *column = static_cast<std::int16_t>(4 * k + 3);
-    const std::int16_t w = next_random(x);
     if (k % 2 == 1)
         *row = static_cast<std::int16_t>(4 * (w % (hex_rows - 1) + 1));
     else
         *row = static_cast<std::int16_t>(4 * (w % hex_rows) + 2);
+}
+
+void choose_start_cell(std::int16_t x[8], std::int16_t hex_columns, std::int16_t hex_rows,
+                       std::int16_t* row, std::int16_t* column) {
+    const std::int16_t v = next_random(x);
+    start_cell_from_values(v, next_random(x), hex_columns, hex_rows, row, column);
 }
 
 void carve_maze(char** cells, std::uint8_t* stack, std::int16_t row, std::int16_t column,
@@ -132,9 +137,17 @@ void generate_maze(std::int16_t digits[8], char** cells, char** raster,
     read_seed(digits);
     build_direction_orders();
     maze_attempts = 0;
-    while (!run_maze_attempt(digits, cells, stack, last_cell_column, last_cell_row, cell_count,
-                             hex_columns, hex_rows)) {
-    }
+    const bool modelled = set_up_outcome_model(last_cell_column, last_cell_row, hex_columns, hex_rows);
+    // The grid has the last word: the attempt the model passes is made and judged on it in full.
+    do {
+        std::int16_t length = 0, contacts = 0;
+        while (modelled && !attempt_passes(seed_counter, cell_count, &length, &contacts)) {
+            advance_spinner();
+            ++maze_attempts;
+            advance_counter(seed_counter);
+        }
+    } while (!run_maze_attempt(digits, cells, stack, last_cell_column, last_cell_row, cell_count,
+                               hex_columns, hex_rows));
     build_wall_raster(cells, raster, last_cell_row, last_cell_column, last_raster_row,
                       last_raster_column);
 }

@@ -57,7 +57,9 @@ inline std::int16_t path_step_order(const std::uint8_t* stack, int index) {
 void set_up_cell_grid(char** cells, std::int16_t last_cell_column, std::int16_t last_cell_row);
 // The next generator value below 720 (the others are drawn past).
 std::int16_t draw_order(std::int16_t x[8]);
-// Start cell centre from the next two generator values.
+// Start cell centre from two generator values; choose_start_cell draws the next two.
+void start_cell_from_values(std::int16_t v, std::int16_t w, std::int16_t hex_columns,
+                            std::int16_t hex_rows, std::int16_t* row, std::int16_t* column);
 void choose_start_cell(std::int16_t x[8], std::int16_t hex_columns, std::int16_t hex_rows,
                        std::int16_t* row, std::int16_t* column);
 // The start cell is already open; the stack starts empty.
@@ -69,6 +71,17 @@ bool maze_accepted(std::int16_t cells_on_path, std::int16_t contacts, std::int16
 bool run_maze_attempt(std::int16_t digits[8], char** cells, std::uint8_t* stack,
                       std::int16_t last_cell_column, std::int16_t last_cell_row,
                       std::int16_t cell_count, std::int16_t hex_columns, std::int16_t hex_rows);
+// Rejected attempts leave nothing behind but the counter's and the spinner's advance, so their
+// outcome is decided on tables of the cells instead of the grid: the same draws, the same tree of
+// cells, route and counts. False when the dimensions do not fit the tables.
+bool set_up_outcome_model(std::int16_t last_cell_column, std::int16_t last_cell_row,
+                          std::int16_t hex_columns, std::int16_t hex_rows);
+// The base direction that order p tries at position q, as the outcome model has it.
+std::uint8_t order_direction(std::int16_t order, std::int16_t position);
+// Whether the attempt that the counter g stands for passes; its route length, and its contacts
+// when the length passes.
+bool attempt_passes(const std::int16_t g[8], std::int16_t cell_count, std::int16_t* cells_on_path,
+                    std::int16_t* contacts);
 void solve_maze(std::uint8_t* stack, char** cells, std::int16_t* cells_on_path,
                 std::int16_t* contacts, std::int16_t last_cell_column, std::int16_t last_cell_row);
 void build_wall_raster(char** cells, char** raster, std::int16_t last_cell_row,
