@@ -10,7 +10,7 @@
 #include "platform/console_internal.h"
 #include "platform/memory.h"
 #include "platform/screen_file.h"
-#include "platform/terminal.h"
+#include "platform/terminal_display.h"
 #include "platform/window.h"
 
 namespace {
@@ -82,7 +82,7 @@ DisplayKind open_automatically(std::string* why) {
     std::string terminal_why;
     if (!console_output_is_terminal()) terminal_why = "standard output is not a terminal";
     else if (!console_takes_escapes()) terminal_why = "TERM is unset or dumb";
-    else if (terminal_open(&reason)) return DisplayKind::terminal;
+    else if (terminal_display_open(&reason)) return DisplayKind::terminal;
     else terminal_why = "no terminal display: " + reason;
     *why = window_why + "; " + terminal_why;
     return DisplayKind::none;
@@ -110,7 +110,7 @@ bool graphics_set_mode() {
             else report_display_failure("window", reason);
             break;
         case DisplayKind::terminal:
-            if (terminal_open(&reason)) open_kind = DisplayKind::terminal;
+            if (terminal_display_open(&reason)) open_kind = DisplayKind::terminal;
             else report_display_failure("terminal", reason);
             break;
         case DisplayKind::automatic:
@@ -155,7 +155,7 @@ void graphics_restore_mode() {
     if (!mode_set) return;
     mode_set = false;
     if (open_kind == DisplayKind::window) window_close();
-    if (open_kind == DisplayKind::terminal) terminal_close();
+    if (open_kind == DisplayKind::terminal) terminal_display_close();
     open_kind = DisplayKind::none;
     if (!screen_failure.empty()) {
         std::fprintf(stderr, "wendril: cannot write the screen file \"%s\": %s\n",
@@ -179,8 +179,8 @@ int wait_key() {
             window_show(framebuffer);
             return window_or_terminal_key();
         case DisplayKind::terminal:
-            terminal_show(framebuffer);
-            return terminal_wait_key();
+            terminal_display_show(framebuffer);
+            return terminal_display_wait_key();
         default:
             return console_key();
     }

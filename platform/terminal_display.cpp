@@ -18,7 +18,7 @@
 #include "platform/cursor.h"
 #include "platform/graphics.h"
 #include "platform/library.h"
-#include "platform/terminal.h"
+#include "platform/terminal_display.h"
 #include "platform/terminal_input.h"
 #include "platform/terminal_query.h"
 #include "platform/terminal_state.h"
@@ -26,13 +26,13 @@
 
 #ifndef WENDRIL_HAVE_CHAFA
 
-bool terminal_open(std::string* reason) {
+bool terminal_display_open(std::string* reason) {
     *reason = "this build has no terminal display (libchafa was missing when it was built)";
     return false;
 }
-void terminal_show(const std::uint8_t*) {}
-int terminal_wait_key() { return CONSOLE_END; }
-void terminal_close() {}
+void terminal_display_show(const std::uint8_t*) {}
+int terminal_display_wait_key() { return CONSOLE_END; }
+void terminal_display_close() {}
 
 #else
 
@@ -462,7 +462,7 @@ void draw() {
 }
 }  // namespace
 
-bool terminal_open(std::string* reason) {
+bool terminal_display_open(std::string* reason) {
     if (!console_output_is_terminal()) {
         *reason = "standard output is not a terminal";
         return false;
@@ -491,13 +491,13 @@ bool terminal_open(std::string* reason) {
     return true;
 }
 
-void terminal_show(const std::uint8_t* framebuffer) {
+void terminal_display_show(const std::uint8_t* framebuffer) {
     terminal.shown = framebuffer;
     resized = 0;
     draw();
 }
 
-int terminal_wait_key() {
+int terminal_display_wait_key() {
     for (;;) {
         int key = console_next_key(-1);
         if (key != CONSOLE_NO_KEY) return key;
@@ -512,7 +512,7 @@ int terminal_wait_key() {
     }
 }
 
-void terminal_close() {
+void terminal_display_close() {
     if (!terminal.open) return;
     terminal.open = false;
     sigaction(SIGWINCH, &terminal.previous_resize, nullptr);
