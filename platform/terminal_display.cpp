@@ -16,8 +16,8 @@
 #include "platform/console.h"
 #include "platform/console_internal.h"
 #include "platform/cursor.h"
-#include "platform/graphics.h"
 #include "platform/library.h"
+#include "platform/picture.h"
 #include "platform/terminal_display.h"
 #include "platform/terminal_input.h"
 #include "platform/terminal_query.h"
@@ -205,27 +205,6 @@ void choose_colours() {
     chafa.term_info_unref(fallback);
 }
 
-// The screen as a person sees it (rows as in the saved .png), PICTURE_W x PICTURE_H pixels at
-// (LEFT, TOP) in a black image of WIDTH x HEIGHT; every pixel copied from one screen pixel.
-std::vector<std::uint8_t> picture_pixels(const std::uint8_t* fb, int width, int height, int left, int top,
-                                         int picture_w, int picture_h) {
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4, 0);
-    for (int y = 0; y < height; ++y) {
-        int picture_y = y - top;
-        for (int x = 0; x < width; ++x) {
-            std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
-            p[3] = 255;
-            int picture_x = x - left;
-            if (picture_y < 0 || picture_y >= picture_h || picture_x < 0 || picture_x >= picture_w) continue;
-            int screen_y = screen_row_of_output_row(picture_y, picture_h);
-            int screen_x = picture_x * PICTURE_WIDTH / picture_w;
-            std::uint8_t v = (fb[screen_y * SCREEN_WIDTH + screen_x] & 1) != 0 ? 255 : 0;
-            p[0] = p[1] = p[2] = v;
-        }
-    }
-    return pixels;
-}
-
 std::string print_canvas(int columns, int rows, int cell_w, int cell_h, ChafaPixelMode mode,
                          const std::vector<std::uint8_t>& pixels, int width, int height) {
     ChafaCanvasConfig* config = chafa.config_new();
@@ -256,133 +235,24 @@ std::string move_to(int row, int column) {
     return text;
 }
 
-// The screen pixels that are not the background, with a small margin: symbols are too coarse
-// to spend rows on the empty screen around the relief.
-struct Box {
-    int left = 0, top = 0, right = SCREEN_WIDTH - 1, bottom = SCREEN_HEIGHT - 1;
-};
-Box picture_box(const std::uint8_t* fb) {
-    constexpr int MARGIN = 2;
-    const std::uint8_t background = fb[0] & 1;
-    Box box{SCREEN_WIDTH, SCREEN_HEIGHT, -1, -1};
-    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-        for (int x = 0; x < SCREEN_WIDTH; ++x) {
-            if ((fb[y * SCREEN_WIDTH + x] & 1) == background) continue;
-            box.left = x < box.left ? x : box.left;
-            box.right = x > box.right ? x : box.right;
-            box.top = y < box.top ? y : box.top;
-            box.bottom = y > box.bottom ? y : box.bottom;
-        }
-    }
-    if (box.right < 0) return Box{};
-    box.left = box.left - MARGIN < 0 ? 0 : box.left - MARGIN;
-    box.top = box.top - MARGIN < 0 ? 0 : box.top - MARGIN;
-    box.right = box.right + MARGIN >= SCREEN_WIDTH ? SCREEN_WIDTH - 1 : box.right + MARGIN;
-    box.bottom = box.bottom + MARGIN >= SCREEN_HEIGHT ? SCREEN_HEIGHT - 1 : box.bottom + MARGIN;
-    return box;
-}
-
-// Sums over the screen's rectangles in constant time: of lit pixels, and of pixels that
-// follow the solution's checkerboard (lit exactly where x + y is odd, or exactly where even).
-struct Sums {
-    std::vector<int> lit, odd_checker, even_checker;
-    static int index(int x, int y) { return y * (SCREEN_WIDTH + 1) + x; }
-    int over(const std::vector<int>& s, int x0, int y0, int x1, int y1) const {
-        return s[index(x1, y1)] - s[index(x0, y1)] - s[index(x1, y0)] + s[index(x0, y0)];
-    }
-};
-Sums screen_sums(const std::uint8_t* fb) {
-    Sums sums;
-    const std::size_t n = static_cast<std::size_t>(SCREEN_WIDTH + 1) * (SCREEN_HEIGHT + 1);
-    sums.lit.assign(n, 0);
-    sums.odd_checker.assign(n, 0);
-    sums.even_checker.assign(n, 0);
-    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-        for (int x = 0; x < SCREEN_WIDTH; ++x) {
-            const int lit = fb[y * SCREEN_WIDTH + x] & 1;
-            const int odd = (x + y) & 1;
-            // A pixel belongs to a checkerboard when its eight neighbours are one: unlike it
-            // beside, above and below, like it on the diagonals. The dither is never that regular.
-            bool checker = x > 0 && y > 0 && x + 1 < SCREEN_WIDTH && y + 1 < SCREEN_HEIGHT;
-            for (int dy = -1; checker && dy <= 1; ++dy) {
-                for (int dx = -1; checker && dx <= 1; ++dx) {
-                    const int other = fb[(y + dy) * SCREEN_WIDTH + x + dx] & 1;
-                    checker = ((dx + dy) & 1) != 0 ? other != lit : other == lit;
-                }
-            }
-            const int i = Sums::index(x + 1, y + 1);
-            const int up = Sums::index(x + 1, y), left = Sums::index(x, y + 1), corner = Sums::index(x, y);
-            sums.lit[i] = lit + sums.lit[up] + sums.lit[left] - sums.lit[corner];
-            sums.odd_checker[i] = (checker && lit == odd) + sums.odd_checker[up] + sums.odd_checker[left] - sums.odd_checker[corner];
-            sums.even_checker[i] = (checker && lit != odd) + sums.even_checker[up] + sums.even_checker[left] - sums.even_checker[corner];
-        }
-    }
-    return sums;
-}
-
-// The screen pixels FIRST up to LAST that sample I of N takes along EXTENT pixels from ORIGIN:
-// widened about its middle to at least LEAST, a fair share of the dither's 249 thresholds, and
-// kept inside the LIMIT of the screen.
-void sample_span(int i, int n, int origin, int extent, int least, int limit, int* first, int* last) {
-    int a = origin + i * extent / n;
-    int b = origin + (i + 1) * extent / n;
-    if (b - a < least) {
-        a = (a + b) / 2 - least / 2;
-        b = a + least;
-    }
-    *first = a < 0 ? 0 : a;
-    *last = b > limit ? limit : b;
-}
-
 // Symbols: the part of the screen the relief covers at its true aspect, each pixel the grey
 // that the dither stands for (its mean over a few dither steps) rather than the dither's noise,
 // and the walls beside the solution, whose checkerboard would read as one more grey, in a
 // colour of their own where the terminal has colours.
 std::string draw_symbols(const std::uint8_t* fb, int columns, int rows) {
-    const Box box = picture_box(fb);
-    const int box_w = box.right - box.left + 1;
-    const int box_h = box.bottom - box.top + 1;
+    const PictureBox box = picture_box(fb);
     const double aspect = terminal.cell_width > 0 && terminal.cell_height > 0
                               ? static_cast<double>(terminal.cell_width) / terminal.cell_height
                               : USUAL_CELL_ASPECT;
-    // The box as a person sees it (a screen row is 2.4 times as tall as a pixel is wide), in cells.
-    const double across_per_down = (box_w / (box_h * 2.4)) / aspect;
-    int w = columns;
-    int h = static_cast<int>(w / across_per_down + 0.5);
-    if (h > rows) {
-        h = rows;
-        w = static_cast<int>(h * across_per_down + 0.5);
-        if (w > columns) w = columns;
-    }
+    const BlockCells cells = picture_block_cells(box, columns, rows, aspect);
+    const int w = cells.columns;
+    const int h = cells.rows;
     if (w < 1 || h < 1) return "";
     // Eight by eight samples a cell, as the library looks at a cell.
     const int width = w * 8;
     const int height = h * 8;
-    const Sums sums = screen_sums(fb);
     const bool colours = terminal.colours != CHAFA_CANVAS_MODE_FGBG_BGFG && terminal.colours != CHAFA_CANVAS_MODE_FGBG;
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
-    for (int y = 0; y < height; ++y) {
-        int y0 = 0, y1 = 0;
-        sample_span(y, height, box.top, box_h, 3, SCREEN_HEIGHT, &y0, &y1);
-        for (int x = 0; x < width; ++x) {
-            int x0 = 0, x1 = 0;
-            sample_span(x, width, box.left, box_w, 6, SCREEN_WIDTH, &x0, &x1);
-            const int area = (x1 - x0) * (y1 - y0);
-            const int lit = sums.over(sums.lit, x0, y0, x1, y1);
-            const int checker = sums.over(sums.odd_checker, x0, y0, x1, y1) > sums.over(sums.even_checker, x0, y0, x1, y1)
-                                    ? sums.over(sums.odd_checker, x0, y0, x1, y1)
-                                    : sums.over(sums.even_checker, x0, y0, x1, y1);
-            std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
-            const std::uint8_t grey = static_cast<std::uint8_t>(lit * 255 / area);
-            p[0] = p[1] = p[2] = grey;
-            p[3] = 255;
-            if (colours && checker * 4 >= area) {
-                p[0] = 255;
-                p[1] = 176;
-                p[2] = 0;
-            }
-        }
-    }
+    std::vector<std::uint8_t> pixels = picture_block_samples(fb, box, width, height, colours);
     std::string text = print_canvas(w, h, 0, 0, CHAFA_PIXEL_MODE_SYMBOLS, pixels, width, height);
     int left = (columns - w) / 2;
     int top = (rows - h) / 2;
@@ -398,50 +268,20 @@ std::string draw_symbols(const std::uint8_t* fb, int columns, int rows) {
     return out;
 }
 
-// Sixel or kitty: the picture at the largest whole multiple that fits, in whole cells (and
-// for sixels whole bands of six rows), so that the library never has to resample it. A sixel
-// image also stays inside the terminal's limit, which would drop a larger one unseen.
+// Sixel or kitty: the picture at the largest whole multiple that fits, in whole cells, so that
+// the library never has to resample it.
 std::string draw_image(const std::uint8_t* fb, int columns, int rows) {
-    const int cw = terminal.cell_width;
-    const int ch = terminal.cell_height;
     const bool sixels = terminal.drawing == Drawing::sixels;
-    // The last row stays free: an image that reaches it would scroll the screen.
-    int room_w = columns * cw;
-    int room_h = (rows - 1) * ch;
-    if (sixels) {
-        // Whole cells and whole bands inside the limit, so that the rounding up below stays inside.
-        const int limit_w = terminal.graphic_width / cw * cw;
-        const int limit_h = terminal.graphic_height / ch * ch;
-        room_w = limit_w < room_w ? limit_w : room_w;
-        room_h = limit_h < room_h ? limit_h : room_h;
-        room_h -= ch;  // a band of six rows may take one more cell
-    }
-    int scale = room_w / PICTURE_WIDTH < room_h / PICTURE_HEIGHT ? room_w / PICTURE_WIDTH : room_h / PICTURE_HEIGHT;
-    int picture_w = PICTURE_WIDTH * scale;
-    int picture_h = PICTURE_HEIGHT * scale;
-    if (scale == 0) {
-        picture_w = room_w < room_h * PICTURE_WIDTH / PICTURE_HEIGHT ? room_w : room_h * PICTURE_WIDTH / PICTURE_HEIGHT;
-        picture_h = picture_w * PICTURE_HEIGHT / PICTURE_WIDTH;
-        picture_h -= sixels ? picture_h % 6 : 0;
-    }
-    if (picture_w < 1 || picture_h < 1) return "";
-    int w = (picture_w + cw - 1) / cw;
-    int h = (picture_h + ch - 1) / ch;
-    int image_h = h * ch;
-    if (sixels) {
-        image_h -= image_h % 6;
-        if (image_h < picture_h) {
-            ++h;
-            image_h = h * ch - (h * ch) % 6;
-        }
-    }
-    const int image_w = w * cw;
-    std::vector<std::uint8_t> pixels = picture_pixels(fb, image_w, image_h, (image_w - picture_w) / 2,
-                                                      (image_h - picture_h) / 2, picture_w, picture_h);
-    std::string text = print_canvas(w, h, cw, ch, sixels ? CHAFA_PIXEL_MODE_SIXELS : CHAFA_PIXEL_MODE_KITTY, pixels,
-                                    image_w, image_h);
-    int top = (rows - 1 - h) / 2;
-    return move_to(top < 0 ? 0 : top, (columns - w) / 2) + text;
+    const ImageLayout image = picture_image_layout(ImageRoom{columns, rows, terminal.cell_width, terminal.cell_height,
+                                                             sixels, terminal.graphic_width, terminal.graphic_height});
+    if (!image.drawn) return "";
+    std::vector<std::uint8_t> pixels =
+        picture_pixels(fb, image.image_width, image.image_height, (image.image_width - image.picture_width) / 2,
+                       (image.image_height - image.picture_height) / 2, image.picture_width, image.picture_height);
+    std::string text = print_canvas(image.columns, image.rows, terminal.cell_width, terminal.cell_height,
+                                    sixels ? CHAFA_PIXEL_MODE_SIXELS : CHAFA_PIXEL_MODE_KITTY, pixels,
+                                    image.image_width, image.image_height);
+    return move_to(image.top_row, image.left_column) + text;
 }
 
 void draw() {

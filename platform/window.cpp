@@ -6,8 +6,8 @@
 #endif
 
 #include "platform/console_internal.h"
-#include "platform/graphics.h"
 #include "platform/library.h"
+#include "platform/picture.h"
 #include "platform/window.h"
 
 namespace {
@@ -130,9 +130,7 @@ bool start_video(std::string* reason) {
 int scale_for_desktop() {
     SDL_Rect usable;
     if (sdl.get_usable_bounds(0, &usable) != 0) return 1;
-    int across = usable.w / PICTURE_WIDTH;
-    int down = (usable.h - DESKTOP_MARGIN) / PICTURE_HEIGHT;
-    int scale = across < down ? across : down;
+    int scale = picture_whole_multiple(usable.w, usable.h - DESKTOP_MARGIN);
     return scale < 1 ? 1 : scale;
 }
 
@@ -158,14 +156,9 @@ void draw() {
     bool locked = SDL_MUSTLOCK(surface) && sdl.lock_surface(surface) == 0;
     const int w = surface->w;
     const int h = surface->h;
-    int scale = w / PICTURE_WIDTH < h / PICTURE_HEIGHT ? w / PICTURE_WIDTH : h / PICTURE_HEIGHT;
-    int picture_w = PICTURE_WIDTH * scale;
-    int picture_h = PICTURE_HEIGHT * scale;
-    if (scale == 0) {
-        // Smaller than 640 x 480: the true aspect still, some pixels left out.
-        picture_w = w < h * PICTURE_WIDTH / PICTURE_HEIGHT ? w : h * PICTURE_WIDTH / PICTURE_HEIGHT;
-        picture_h = picture_w * PICTURE_HEIGHT / PICTURE_WIDTH;
-    }
+    const PictureSize picture = picture_fit(w, h);
+    const int picture_w = picture.width;
+    const int picture_h = picture.height;
     const int left = (w - picture_w) / 2;
     const int top = (h - picture_h) / 2;
     const std::uint32_t colour[2] = {sdl.map_rgb(surface->format, 0, 0, 0),
@@ -181,7 +174,7 @@ void draw() {
             const int picture_x = x - left;
             int c = 0;
             if (inside_y && picture_x >= 0 && picture_x < picture_w) {
-                c = shown[screen_y * SCREEN_WIDTH + picture_x * PICTURE_WIDTH / picture_w] & 1;
+                c = shown[screen_y * SCREEN_WIDTH + screen_column_of_output_column(picture_x, picture_w)] & 1;
             }
             put_pixel(row + x * bpp, bpp, colour[c]);
         }

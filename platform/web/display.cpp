@@ -1,6 +1,7 @@
 // The graphics mode of the web build: the canvas beside the panel.
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "platform/picture.h"
 #include "platform/web/page.h"
 #include "platform/web/web.h"
 
@@ -38,6 +39,6 @@ void display_show() {
     if (!mode_set) return;
     const std::uint8_t* framebuffer = graphics_framebuffer();
     // Packed now, while the program waits, so that "Save as PNG" never calls into it.
-    for (int y = 0; y < PICTURE_HEIGHT; ++y) graphics_pack_picture_row(framebuffer, y, picture_rows[y]);
+    for (int y = 0; y < PICTURE_HEIGHT; ++y) picture_pack_row(framebuffer, y, picture_rows[y]);
     page_show_screen(framebuffer, SCREEN_WIDTH, SCREEN_HEIGHT, &picture_rows[0][0], PICTURE_HEIGHT);
 }
