@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include "platform/console.h"
-#include "platform/console_internal.h"
 #include "platform/memory.h"
 #include "platform/screen_file.h"
 #include "platform/terminal_display.h"
+#include "platform/tty.h"
 #include "platform/window.h"
 
 namespace {
@@ -42,6 +42,7 @@ bool graphics_screen_file_failed() { return !screen_failure.empty(); }
 
 bool graphics_configure() {
     settings = DisplaySettings{};
+    screen_failure.clear();
     const char* display = std::getenv("WENDRIL_DISPLAY");
     if (display != nullptr && *display != '\0') {
         std::string d = display;
@@ -80,8 +81,8 @@ DisplayKind open_automatically(std::string* why) {
         window_why = "no window: " + reason;
     }
     std::string terminal_why;
-    if (!console_output_is_terminal()) terminal_why = "standard output is not a terminal";
-    else if (!console_takes_escapes()) terminal_why = "TERM is unset or dumb";
+    if (!tty_output_is_terminal()) terminal_why = "standard output is not a terminal";
+    else if (!tty_takes_escapes()) terminal_why = "TERM is unset or dumb";
     else if (terminal_display_open(&reason)) return DisplayKind::terminal;
     else terminal_why = "no terminal display: " + reason;
     *why = window_why + "; " + terminal_why;
@@ -91,7 +92,7 @@ DisplayKind open_automatically(std::string* why) {
 // Where the picture went, for a person watching the terminal the program was started from.
 void say_window_opened() {
     if (isatty(2) != 1) return;
-    std::fprintf(stderr, isatty(console_input_descriptor()) == 1
+    std::fprintf(stderr, tty_input_is_terminal()
                              ? "wendril: the picture is in the window \"WENDRIL\"; keys typed here count too\n"
                              : "wendril: the picture is in the window \"WENDRIL\"\n");
 }
@@ -129,19 +130,10 @@ bool graphics_set_mode() {
 }
 
 namespace {
-// A key wait that never ends: the console returns early only to let a display redraw.
-int console_key() {
-    for (;;) {
-        int key = console_next_key(-1);
-        if (key != CONSOLE_NO_KEY) return key;
-    }
-}
-
 // The window's keys, and the terminal's too when standard input is one.
 int window_or_terminal_key() {
     constexpr int WINDOW_STEP_MS = 10;
-    const bool terminal_keys = isatty(console_input_descriptor()) == 1;
-    if (!terminal_keys) return window_wait_key(-1);
+    if (!tty_input_is_terminal()) return window_wait_key(-1);
     for (;;) {
         int key = window_wait_key(WINDOW_STEP_MS);
         if (key != CONSOLE_NO_KEY) return key;
@@ -166,23 +158,25 @@ void graphics_restore_mode() {
 namespace {
 // The key, -1 at end of input or when the window is closed.
 int wait_key() {
-    if (!mode_set) return console_key();
-    const std::uint8_t* framebuffer = graphics_framebuffer();
-    if (!settings.screen_file.empty()) {
-        std::string reason;
-        ScreenFileResult saved = screen_file_write(settings.screen_file, framebuffer, &reason);
-        if (saved == ScreenFileResult::out_of_memory) memory_exhausted();
-        if (saved != ScreenFileResult::written) screen_failure = reason.empty() ? "out of memory" : reason;
-    }
-    switch (open_kind) {
-        case DisplayKind::window:
+    if (mode_set) {
+        const std::uint8_t* framebuffer = framebuffer_pixels();
+        if (!settings.screen_file.empty()) {
+            std::string reason;
+            ScreenFileResult saved = screen_file_write(settings.screen_file, framebuffer, &reason);
+            if (saved == ScreenFileResult::out_of_memory) memory_exhausted();
+            if (saved != ScreenFileResult::written) screen_failure = reason.empty() ? "out of memory" : reason;
+        }
+        if (open_kind == DisplayKind::window) {
             window_show(framebuffer);
             return window_or_terminal_key();
-        case DisplayKind::terminal:
-            terminal_display_show(framebuffer);
-            return terminal_display_wait_key();
-        default:
-            return console_key();
+        }
+        if (open_kind == DisplayKind::terminal) terminal_display_show(framebuffer);
+    }
+    for (;;) {
+        int key = console_next_key(-1);
+        if (key != CONSOLE_NO_KEY) return key;
+        // The console returns early only to let a display redraw: after a resize, or a stop.
+        if (open_kind == DisplayKind::terminal) terminal_display_redraw_if_changed();
     }
 }
 }  // namespace

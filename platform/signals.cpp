@@ -104,6 +104,11 @@ void on_continue(int) {
     errno = saved_errno;
 }
 
+volatile sig_atomic_t resized = 0;
+struct sigaction resize_before {};
+
+void on_resize(int) { resized = 1; }
+
 void install_job_control() {
     struct sigaction action {};
     action.sa_handler = on_stop;
@@ -156,4 +161,22 @@ void signals_install() {
     for (int s : ENDING_SIGNALS) install_ending(s, nullptr);
     for (int s : CRASH_SIGNALS) install_ending(s, &crash_before[s]);
     install_job_control();
+}
+
+void signals_watch_resize(bool on) {
+    if (on) {
+        struct sigaction action {};
+        action.sa_handler = on_resize;
+        sigemptyset(&action.sa_mask);
+        resized = 0;
+        sigaction(SIGWINCH, &action, &resize_before);
+    } else {
+        sigaction(SIGWINCH, &resize_before, nullptr);
+    }
+}
+
+bool signals_take_resize() {
+    if (resized == 0) return false;
+    resized = 0;
+    return true;
 }

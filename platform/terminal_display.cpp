@@ -5,7 +5,6 @@
 #ifdef WENDRIL_HAVE_CHAFA
 #include <cerrno>
 #include <chafa.h>
-#include <csignal>
 #include <ctime>
 #include <cstdio>
 #include <sys/ioctl.h>
@@ -13,16 +12,15 @@
 #include <vector>
 #endif
 
-#include "platform/console.h"
-#include "platform/console_internal.h"
 #include "platform/cursor.h"
 #include "platform/library.h"
 #include "platform/picture.h"
+#include "platform/signals.h"
 #include "platform/terminal_display.h"
 #include "platform/terminal_input.h"
 #include "platform/terminal_query.h"
 #include "platform/terminal_state.h"
-#include "platform/write_all.h"
+#include "platform/tty.h"
 
 #ifndef WENDRIL_HAVE_CHAFA
 
@@ -31,7 +29,7 @@ bool terminal_display_open(std::string* reason) {
     return false;
 }
 void terminal_display_show(const std::uint8_t*) {}
-int terminal_display_wait_key() { return CONSOLE_END; }
+void terminal_display_redraw_if_changed() {}
 void terminal_display_close() {}
 
 #else
@@ -92,13 +90,9 @@ struct Terminal {
     ChafaTermInfo* info = nullptr;
     ChafaCanvasMode colours = CHAFA_CANVAS_MODE_TRUECOLOR;
     const std::uint8_t* shown = nullptr;
-    struct sigaction previous_resize {};
 };
 
 Terminal terminal;
-volatile sig_atomic_t resized = 0;
-
-void on_resize(int) { resized = 1; }
 
 template <typename F>
 bool find(F* slot, const char* name, std::string* reason) {
@@ -142,9 +136,7 @@ bool load_chafa(std::string* reason) {
     return true;
 }
 
-void write_text(const std::string& text) {
-    write_all(console_output_descriptor(), text.data(), text.size());
-}
+void write_text(const std::string& text) { tty_write(text.data(), text.size()); }
 
 bool within(int value, int low, int high) { return value >= low && value <= high; }
 
@@ -152,7 +144,7 @@ bool within(int value, int low, int high) { return value >= low && value <= high
 // bounds are not believed.
 void measure(int* columns, int* rows) {
     winsize size{};
-    ioctl(console_output_descriptor(), TIOCGWINSZ, &size);
+    ioctl(tty_output_descriptor(), TIOCGWINSZ, &size);
     bool cells_known = within(size.ws_col, 1, MAX_COLUMNS) && within(size.ws_row, 1, MAX_ROWS);
     *columns = cells_known ? size.ws_col : USUAL_COLUMNS;
     *rows = cells_known ? size.ws_row : USUAL_ROWS;
@@ -230,9 +222,8 @@ std::string print_canvas(int columns, int rows, int cell_w, int cell_h, ChafaPix
 }
 
 std::string move_to(int row, int column) {
-    char text[32];
-    std::snprintf(text, sizeof text, "\x1b[%d;%dH", row + 1, column + 1);
-    return text;
+    char text[TTY_MOVE_LENGTH];
+    return std::string(text, tty_cursor_move(text, row, column));
 }
 
 // Symbols: the part of the screen the relief covers at its true aspect, each pixel the grey
@@ -303,64 +294,54 @@ void draw() {
 }  // namespace
 
 bool terminal_display_open(std::string* reason) {
-    if (!console_output_is_terminal()) {
+    if (!tty_output_is_terminal()) {
         *reason = "standard output is not a terminal";
         return false;
     }
-    if (!console_takes_escapes()) {
+    if (!tty_takes_escapes()) {
         *reason = "TERM is unset or dumb: this terminal takes no control sequences";
         return false;
     }
     if (!load_chafa(reason)) return false;
     choose_drawing();
     choose_colours();
-    terminal.keys_held = console_hold_keys();
+    terminal.keys_held = tty_hold_keys();
     terminal.cursor_was_hidden = cursor_is_hidden();
     terminal.shown = nullptr;
     terminal.continued = terminal_state_continued();
-    int out = console_output_descriptor();
+    int out = tty_output_descriptor();
     terminal_state_keep_alternate_screen(out, true);
     terminal_state_keep_cursor_hidden(out, true);
     write_text("\x1b[?1049h\x1b[?25l\x1b[H\x1b[2J");
-    struct sigaction action {};
-    action.sa_handler = on_resize;
-    sigemptyset(&action.sa_mask);
-    resized = 0;
-    sigaction(SIGWINCH, &action, &terminal.previous_resize);
+    signals_watch_resize(true);
     terminal.open = true;
     return true;
 }
 
 void terminal_display_show(const std::uint8_t* framebuffer) {
     terminal.shown = framebuffer;
-    resized = 0;
+    signals_take_resize();
     draw();
 }
 
-int terminal_display_wait_key() {
-    for (;;) {
-        int key = console_next_key(-1);
-        if (key != CONSOLE_NO_KEY) return key;
-        // A resize or a return from a stop: the picture again, as it now fits.
-        // Not in the background, where the shell has the screen.
-        if (!console_in_foreground()) continue;
-        if (resized || terminal.continued != terminal_state_continued()) {
-            resized = 0;
-            terminal.continued = terminal_state_continued();
-            draw();
-        }
+void terminal_display_redraw_if_changed() {
+    // Not in the background, where the shell has the screen.
+    if (!terminal.open || !tty_in_foreground()) return;
+    if (signals_take_resize() || terminal.continued != terminal_state_continued()) {
+        terminal.continued = terminal_state_continued();
+        draw();
     }
 }
 
 void terminal_display_close() {
     if (!terminal.open) return;
     terminal.open = false;
-    sigaction(SIGWINCH, &terminal.previous_resize, nullptr);
-    int out = console_output_descriptor();
+    signals_watch_resize(false);
+    int out = tty_output_descriptor();
     write_text(terminal.cursor_was_hidden ? "\x1b[0m\x1b[2J\x1b[?1049l" : "\x1b[0m\x1b[2J\x1b[?1049l\x1b[?25h");
     terminal_state_keep_alternate_screen(out, false);
     terminal_state_keep_cursor_hidden(out, terminal.cursor_was_hidden);
-    if (terminal.keys_held) console_release_keys();
+    if (terminal.keys_held) tty_release_keys();
     terminal.keys_held = false;
     terminal.shown = nullptr;
     if (terminal.info != nullptr) chafa.term_info_unref(terminal.info);

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "platform/console_internal.h"
+#include "platform/tty.h"
 
 namespace {
 // From the moment the questions are out; typing does not stretch it.
@@ -29,36 +29,28 @@ long milliseconds_since(const timespec& start) {
 }
 
 void ask() {
-    if (!console_takes_escapes() || !console_hold_keys()) return;
-    console_write_control(QUESTIONS);
+    if (!tty_takes_escapes() || !tty_hold_keys()) return;
+    tty_write_control(QUESTIONS);
     sent = true;
-    timespec sent;
-    clock_gettime(CLOCK_MONOTONIC, &sent);
+    timespec sent_at;
+    clock_gettime(CLOCK_MONOTONIC, &sent_at);
     std::string reply;
     std::size_t read = 0;
     while (!answers.complete && read < MOST_READ) {
-        long left = ANSWER_TIMEOUT_MS - milliseconds_since(sent);
+        long left = ANSWER_TIMEOUT_MS - milliseconds_since(sent_at);
         if (left <= 0) break;
-        int ready = console_wait_input(static_cast<int>(left));
-        if (ready < 0) continue;
-        if (ready == 0) break;
-        int c = console_read_input_byte();
-        if (c < 0) break;
+        TtyWait wait = tty_wait_input(static_cast<int>(left));
+        if (wait == TtyWait::signal) continue;
+        if (wait == TtyWait::timeout) break;
+        int c = tty_read_byte();
+        if (c == TTY_END) break;
         ++read;
         reply.push_back(static_cast<char>(c));
         // Whole keys and answers off the front as they complete; an unfinished one waits.
-        std::size_t i = 0;
-        while (i < reply.size()) {
-            InputToken token = next_input_token(reply, i, false, !answers.complete);
-            if (token.kind == InputKind::incomplete) break;
-            if (token.kind == InputKind::key) answers.typed.append(reply, i, token.length);
-            else read_answer(reply, i, token.length, &answers);
-            i += token.length;
-        }
-        reply.erase(0, i);
+        reply.erase(0, terminal_take_answers(reply, true, &answers));
     }
-    console_release_keys();
-    console_keep_typed(answers.typed + reply);
+    tty_release_keys();
+    tty_keep_typed(answers.typed + reply);
     answers.typed.clear();
 }
 }  // namespace

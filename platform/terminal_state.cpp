@@ -32,12 +32,6 @@ void put(int descriptor, const char* bytes, std::size_t length) {
     write_all(descriptor, bytes, length);
 }
 
-// True unless the terminal belongs to another process group (the run is in the background).
-bool in_foreground(int descriptor) {
-    pid_t group = tcgetpgrp(descriptor);
-    return group == -1 || group == getpgrp();
-}
-
 int any_descriptor() {
     if (settings_descriptor >= 0) return settings_descriptor;
     if (screen_descriptor >= 0) return screen_descriptor;
@@ -45,6 +39,11 @@ int any_descriptor() {
     return line_descriptor;
 }
 }  // namespace
+
+bool terminal_state_in_foreground(int descriptor) {
+    pid_t group = tcgetpgrp(descriptor);
+    return group == -1 || group == getpgrp();
+}
 
 void terminal_state_keep_settings(int descriptor, const termios* found, const termios* held) {
     // A handler must never see half a copy.
@@ -66,12 +65,12 @@ void terminal_state_keep_mid_line(int descriptor, bool mid_line) { line_descript
 void terminal_state_keep_input(int descriptor) { input_descriptor = descriptor; }
 
 void terminal_state_drop_typed() {
-    if (input_descriptor >= 0 && in_foreground(input_descriptor)) tcflush(input_descriptor, TCIFLUSH);
+    if (input_descriptor >= 0 && terminal_state_in_foreground(input_descriptor)) tcflush(input_descriptor, TCIFLUSH);
 }
 
 void terminal_state_give_back(bool for_good) {
     int any = any_descriptor();
-    if (!given_back && any >= 0 && in_foreground(any)) {
+    if (!given_back && any >= 0 && terminal_state_in_foreground(any)) {
         if (screen_descriptor >= 0) put(screen_descriptor, LEAVE_ALTERNATE_SCREEN, sizeof LEAVE_ALTERNATE_SCREEN - 1);
         else if (line_descriptor >= 0) put(line_descriptor, NEXT_LINE, sizeof NEXT_LINE - 1);
         if (cursor_descriptor >= 0) put(cursor_descriptor, SHOW_CURSOR, sizeof SHOW_CURSOR - 1);
@@ -90,7 +89,7 @@ void terminal_state_give_back(bool for_good) {
 void terminal_state_take_again() {
     continued = continued + 1;
     int any = any_descriptor();
-    if (!given_back || (any >= 0 && !in_foreground(any))) return;
+    if (!given_back || (any >= 0 && !terminal_state_in_foreground(any))) return;
     given_back = 0;
     if (settings_descriptor >= 0) tcsetattr(settings_descriptor, TCSANOW, &held_settings);
     if (cursor_descriptor >= 0) put(cursor_descriptor, HIDE_CURSOR, sizeof HIDE_CURSOR - 1);

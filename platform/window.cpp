@@ -5,9 +5,10 @@
 #include <SDL.h>
 #endif
 
-#include "platform/console_internal.h"
+#include "platform/console.h"
 #include "platform/library.h"
 #include "platform/picture.h"
+#include "platform/terminal_input.h"
 #include "platform/window.h"
 
 namespace {
@@ -36,7 +37,7 @@ bool window_open(std::string* reason) {
     return false;
 }
 void window_show(const std::uint8_t*) {}
-int window_wait_key(int) { return -1; }
+int window_wait_key(int) { return CONSOLE_END; }
 void window_close() {}
 
 #else
@@ -194,12 +195,12 @@ bool is_modifier(SDL_Keycode key) {
     }
 }
 
-// A key press as the console would have read it; a key with no character reads as 0xFF.
+// A key press as the console would have read it; a key with no character is another key.
 int key_code(const SDL_KeyboardEvent& key) {
     SDL_Keycode sym = key.keysym.sym;
     if (sym == SDLK_s) return (key.keysym.mod & (KMOD_SHIFT | KMOD_CAPS)) != 0 ? 'S' : 's';
     if (sym > 0 && sym < 128) return static_cast<int>(sym);
-    return 0xFF;
+    return KEY_OTHER;
 }
 }  // namespace
 
@@ -264,7 +265,7 @@ int window_wait_key(int timeout_ms) {
                 break;
         }
     }
-    return -1;
+    return CONSOLE_END;
 }
 
 void window_close() {

@@ -36,11 +36,6 @@ void console_write(const char* text) {
     page_write(text, static_cast<int>(std::strlen(text)));
 }
 
-void console_put_char(char c) {
-    console_flush_spinner();
-    page_write(&c, 1);
-}
-
 bool console_output_is_terminal() { return true; }
 
 void console_show_spinner(std::uint8_t row, std::uint8_t column, char c) {
