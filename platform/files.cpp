@@ -3,32 +3,20 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <climits>
-#include <cstdio>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "platform/owned_files.h"
 #include "platform/signals.h"
-#include "platform/write_all.h"
 
 namespace {
 
 FileBackend backend = FileBackend::disk;
 FileFault pending_fault = FileFault::none;
 long fault_countdown = 0;
-
-// The scratch file this run owns and the screen temporary while it has a name, kept where a
-// signal handler can reach them.
-char owned_path[PATH_MAX];
-volatile sig_atomic_t owned_handle = -1;
-volatile sig_atomic_t owns_file = 0;
-char temporary_path[PATH_MAX];
-volatile sig_atomic_t owns_temporary = 0;
 
 bool tracing = false;
 std::vector<FileTransfer> transfers;
@@ -84,32 +72,6 @@ long write_scratch(int handle, const void* data, std::size_t bytes, std::int64_t
     return static_cast<long>(done);
 }
 
-// Standard descriptors that happen to be closed must stay free: console text would go into the file.
-int above_standard_descriptors(int fd) {
-    if (fd < 0 || fd > 2) return fd;
-    int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    int e = errno;
-    close(fd);
-    errno = e;
-    return moved;
-}
-
-bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-// Whether NAME leads, without a link, to the file FD is open on.
-bool name_leads_to(const char* name, int fd) {
-    struct stat by_name, by_handle;
-    return lstat(name, &by_name) == 0 && fstat(fd, &by_handle) == 0 && same_file(by_name, by_handle);
-}
-
-void remember_owned(const char* name, int fd) {
-    std::size_t len = std::strlen(name);
-    if (len >= sizeof owned_path) return;
-    std::memcpy(owned_path, name, len + 1);
-    owned_handle = fd;
-    owns_file = 1;
-}
-
 OpenResult failed_open(int fd, OpenFailure failure, int error) {
     if (fd >= 0) close(fd);
     return {-1, failure, error};
@@ -128,7 +90,7 @@ Attempt open_and_lock(const char* name, OpenResult* result) {
         fd = open(name, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0 && errno == ENOENT) return Attempt::start_over;  // removed in between
     }
-    fd = above_standard_descriptors(fd);
+    fd = file_above_standard_descriptors(fd);
     if (fd < 0) {
         int e = errno;
         struct stat st;
@@ -147,7 +109,7 @@ Attempt open_and_lock(const char* name, OpenResult* result) {
         *result = failed_open(fd, e == EWOULDBLOCK ? OpenFailure::in_use : OpenFailure::other, e);
         return Attempt::done;
     }
-    if (!name_leads_to(name, fd)) {
+    if (!owned_files_name_leads_to(name, fd)) {
         close(fd);
         return Attempt::start_over;
     }
@@ -163,12 +125,21 @@ Attempt open_and_lock(const char* name, OpenResult* result) {
         *result = failed_open(fd, OpenFailure::other, e);
         return Attempt::done;
     }
-    remember_owned(name, fd);
+    owned_files_keep_scratch(name, fd);
     *result = {fd, OpenFailure::none, 0};
     return Attempt::done;
 }
 
 }  // namespace
+
+int file_above_standard_descriptors(int fd) {
+    if (fd < 0 || fd > 2) return fd;
+    int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    int e = errno;
+    close(fd);
+    errno = e;
+    return moved;
+}
 
 void files_use_backend(FileBackend b) { backend = b; }
 
@@ -258,146 +229,8 @@ void file_delete_scratch(const char* name) {
         memory_bytes.shrink_to_fit();
         return;
     }
-    if (!owns_file || std::strcmp(owned_path, name) != 0) return;
     sigset_t before;
     signals_hold_endings(&before);
-    // Someone may have removed it and another run made a new one under the same name.
-    if (name_leads_to(name, owned_handle)) unlink(name);
-    owns_file = 0;
+    owned_files_remove_scratch(name);
     signals_release_endings(&before);
-}
-
-void file_emergency_cleanup() {
-    if (owns_file) {
-        owns_file = 0;
-        if (name_leads_to(owned_path, owned_handle)) unlink(owned_path);
-    }
-    if (owns_temporary) {
-        owns_temporary = 0;
-        unlink(temporary_path);
-    }
-}
-
-namespace {
-// Writes everything, continuing a write the kernel completes in parts; a write that stops
-// short is a full disk.
-int write_whole(int fd, const void* bytes, std::size_t count) {
-    if (write_all(fd, bytes, count) == count) return 0;
-    return errno != 0 ? errno : ENOSPC;
-}
-
-// DIRECTORY/.wendril-screen-XXXXXXXXXXXX: short, so that a target name of any valid length
-// has room beside it, and never the name of a file the user has.
-bool fresh_name(const char* directory, char* path, std::size_t size) {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    unsigned char random[12];
-    if (getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
-        timespec now;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        std::uint64_t mix = static_cast<std::uint64_t>(now.tv_nsec) * 2654435761U ^ static_cast<std::uint64_t>(getpid());
-        for (unsigned char& r : random) {
-            mix = mix * 6364136223846793005U + 1442695040888963407U;
-            r = static_cast<unsigned char>(mix >> 56);
-        }
-    }
-    char suffix[sizeof random + 1];
-    for (std::size_t k = 0; k < sizeof random; ++k) suffix[k] = letters[random[k] % (sizeof letters - 1)];
-    suffix[sizeof random] = '\0';
-    int n = std::snprintf(path, size, "%s/.wendril-screen-%s", directory, suffix);
-    return n > 0 && static_cast<std::size_t>(n) < size;
-}
-
-// The temporary gets its name and becomes TARGET with ending signals held, so that a signal
-// finds it either nameless, or named and owned, or gone.
-int name_and_rename(int fd, const char* directory, const char* target) {
-    sigset_t before;
-    signals_hold_endings(&before);
-    char proc_path[64];
-    std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd);
-    int error = EEXIST;
-    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-        if (!fresh_name(directory, temporary_path, sizeof temporary_path)) {
-            error = ENAMETOOLONG;
-            break;
-        }
-        error = linkat(AT_FDCWD, proc_path, AT_FDCWD, temporary_path, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
-        // Without /proc, a privileged run can still link the open file itself.
-        if (error == ENOENT) error = linkat(fd, "", AT_FDCWD, temporary_path, AT_EMPTY_PATH) == 0 ? 0 : errno;
-    }
-    if (error == 0) {
-        owns_temporary = 1;
-        if (rename(temporary_path, target) != 0) {
-            error = errno;
-            unlink(temporary_path);
-        }
-        owns_temporary = 0;
-    }
-    signals_release_endings(&before);
-    return error;
-}
-
-// A file with a fresh name beside TARGET, for file systems without nameless files; a signal
-// while it is written removes it.
-ReplaceResult replace_through_named(const char* directory, const char* target, const void* bytes, std::size_t count) {
-    sigset_t before;
-    signals_hold_endings(&before);
-    int fd = -1;
-    int error = EEXIST;
-    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-        if (!fresh_name(directory, temporary_path, sizeof temporary_path)) {
-            error = ENAMETOOLONG;
-            break;
-        }
-        // O_EXCL: a link planted at the name is never followed, only the name skipped.
-        fd = open(temporary_path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        error = fd >= 0 ? 0 : errno;
-    }
-    if (error == 0) {
-        owns_temporary = 1;
-        fd = above_standard_descriptors(fd);
-        if (fd < 0) error = errno;
-    }
-    signals_release_endings(&before);
-    if (error != 0) {
-        if (owns_temporary) {
-            unlink(temporary_path);
-            owns_temporary = 0;
-        }
-        return {error, true};
-    }
-    error = write_whole(fd, bytes, count);
-    if (close(fd) != 0 && error == 0) error = errno;
-    signals_hold_endings(&before);
-    if (error == 0 && rename(temporary_path, target) != 0) error = errno;
-    if (error != 0) unlink(temporary_path);
-    owns_temporary = 0;
-    signals_release_endings(&before);
-    return {error, false};
-}
-}  // namespace
-
-ReplaceResult file_replace(const char* target, const void* bytes, std::size_t count) {
-    char directory[PATH_MAX];
-    const char* slash = std::strrchr(target, '/');
-    std::size_t length = slash == nullptr ? 1 : (slash == target ? 1 : static_cast<std::size_t>(slash - target));
-    if (length >= sizeof directory) return {ENAMETOOLONG, true};
-    if (slash == nullptr) std::memcpy(directory, ".", 2);
-    else {
-        std::memcpy(directory, slash == target ? "/" : target, length);
-        directory[length] = '\0';
-    }
-    // Nameless while it is written: nothing to remove if the run ends meanwhile, even by SIGKILL.
-    int fd = above_standard_descriptors(open(directory, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
-    if (fd < 0) {
-        int e = errno;
-        // Kernels and file systems without nameless files say so in these ways.
-        if (e == EOPNOTSUPP || e == EISDIR || e == EINVAL) return replace_through_named(directory, target, bytes, count);
-        return {e, true};
-    }
-    int error = write_whole(fd, bytes, count);
-    if (error == 0) error = name_and_rename(fd, directory, target);
-    bool cannot_link = error == ENOENT || error == EPERM || error == EOPNOTSUPP;
-    close(fd);
-    if (cannot_link) return replace_through_named(directory, target, bytes, count);
-    return {error, false};
 }

@@ -31,19 +31,9 @@ void file_empty(int handle);
 // before the handle is closed, so that the lock covers the deletion.
 void file_delete_scratch(const char* name);
 
-// Writes BYTES to a new file and renames it over TARGET, so TARGET is either the old file or
-// the whole new one. The new file is made beside TARGET without a name while it is written
-// where the file system allows, else under a fresh name of its own, never through a link; a
-// symbolic link at TARGET is replaced, not followed. 0, or the errno of the failure, which
-// leaves TARGET untouched and nothing beside it.
-struct ReplaceResult {
-    int error;
-    bool making_the_new_file;  // the failure was in making the new file beside TARGET
-};
-ReplaceResult file_replace(const char* target, const void* bytes, std::size_t count);
-
-// Async-signal-safe: removes the scratch file and the screen temporary of this run, if any.
-void file_emergency_cleanup();
+// A descriptor the call before made, moved above the standard ones (and closed): a standard
+// descriptor that happens to be closed must stay free, or console text would go into the file.
+int file_above_standard_descriptors(int fd);
 
 // Test and benchmark hooks.
 enum class FileBackend { disk, memory };

@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/files.h"
+#include "platform/file_replace.h"
 #include "platform/library.h"
 #include "platform/memory.h"
 #include "platform/picture.h"

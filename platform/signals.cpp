@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "platform/files.h"
+#include "platform/owned_files.h"
 #include "platform/terminal_state.h"
 
 namespace {
@@ -135,7 +135,7 @@ void signals_clean_up() {
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &before);
     terminal_state_give_back(true);
-    file_emergency_cleanup();
+    owned_files_remove_all();
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 

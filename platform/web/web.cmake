@@ -6,7 +6,7 @@
 file(GLOB web_backend_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/*.cpp)
 set_property(TARGET wendril_platform PROPERTY SOURCES ${web_backend_sources}
   ${CMAKE_SOURCE_DIR}/platform/files.cpp ${CMAKE_SOURCE_DIR}/platform/framebuffer.cpp ${CMAKE_SOURCE_DIR}/platform/picture.cpp
-  ${CMAKE_SOURCE_DIR}/platform/line.cpp ${CMAKE_SOURCE_DIR}/platform/memory.cpp
+  ${CMAKE_SOURCE_DIR}/platform/line.cpp ${CMAKE_SOURCE_DIR}/platform/memory.cpp ${CMAKE_SOURCE_DIR}/platform/owned_files.cpp
   ${CMAKE_SOURCE_DIR}/platform/write_all.cpp)
 
 function(wendril_web_page)
