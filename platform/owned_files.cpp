@@ -46,7 +46,6 @@ bool owned_files_keep_scratch(const char* name, int handle) {
     return true;
 }
 
-// signal-safe
 void owned_files_remove_scratch(const char* name) {
     if (!owned.owns_scratch || std::strcmp(owned.scratch_path, name) != 0) return;
     // Someone may have removed it and another run made a new one under the same name.
@@ -61,7 +60,6 @@ bool owned_files_keep_temporary(const char* path) {
     return true;
 }
 
-// signal-safe
 void owned_files_drop_temporary() { owned.owns_temporary = 0; }
 
 // signal-safe

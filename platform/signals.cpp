@@ -25,6 +25,7 @@ struct sigaction crash_before[NSIG];
 // A crash may come from a stack that has no room left.
 alignas(16) char crash_stack[64 * 1024];
 
+// signal-safe
 bool is_crash(int signal_number) {
     for (int s : CRASH_SIGNALS)
         if (s == signal_number) return true;
@@ -32,11 +33,13 @@ bool is_crash(int signal_number) {
 }
 
 // A fault the processor raises again when the handler returns.
+// signal-safe
 bool recurs_on_return(int signal_number, const siginfo_t* info) {
     bool fault = signal_number == SIGSEGV || signal_number == SIGBUS || signal_number == SIGFPE || signal_number == SIGILL;
     return fault && info != nullptr && info->si_code > 0;
 }
 
+// signal-safe
 void on_ending(int signal_number, siginfo_t* info, void*) {
     int expected = 0;
     if (!ending_started.compare_exchange_strong(expected, 1)) {
@@ -61,7 +64,7 @@ void on_ending(int signal_number, siginfo_t* info, void*) {
 
 // A library may end the process itself: Xlib exits when the desktop goes away. After a
 // normal run there is nothing left to put back.
-void on_exit() { signals_clean_up(); }
+void clean_up_at_exit() { signals_clean_up(); }
 
 void install_ending(int signal_number, struct sigaction* before) {
     struct sigaction previous {};
@@ -81,6 +84,7 @@ constexpr int STOP_SIGNALS[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 // Ctrl-Z and a background read or write: the terminal goes back as it was found, then the
 // process stops as it would have without the handler. SIGCONT resumes it in here.
+// signal-safe
 void on_stop(int signal_number) {
     int saved_errno = errno;
     terminal_state_give_back(false);
@@ -98,6 +102,7 @@ void on_stop(int signal_number) {
     errno = saved_errno;
 }
 
+// signal-safe
 void on_continue(int) {
     int saved_errno = errno;
     terminal_state_take_again();
@@ -107,6 +112,7 @@ void on_continue(int) {
 volatile sig_atomic_t resized = 0;
 struct sigaction resize_before {};
 
+// signal-safe
 void on_resize(int) { resized = 1; }
 
 void install_job_control() {
@@ -129,6 +135,7 @@ void install_job_control() {
 }
 }  // namespace
 
+// signal-safe
 void signals_clean_up() {
     // Also from outside a handler (at exit, out of memory): nothing may stop it halfway.
     sigset_t all, before;
@@ -153,7 +160,7 @@ void signals_install() {
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGXFSZ, &ignore, nullptr);
-    std::atexit(on_exit);
+    std::atexit(clean_up_at_exit);
     stack_t alternate{};
     alternate.ss_sp = crash_stack;
     alternate.ss_size = sizeof crash_stack;

@@ -28,10 +28,12 @@ constexpr char SHOW_CURSOR[] = "\x1b[?25h";
 constexpr char HIDE_CURSOR[] = "\x1b[?25l";
 constexpr char NEXT_LINE[] = "\r\n";
 
+// signal-safe
 void put(int descriptor, const char* bytes, std::size_t length) {
     write_all(descriptor, bytes, length);
 }
 
+// signal-safe
 int any_descriptor() {
     if (settings_descriptor >= 0) return settings_descriptor;
     if (screen_descriptor >= 0) return screen_descriptor;
@@ -40,6 +42,7 @@ int any_descriptor() {
 }
 }  // namespace
 
+// signal-safe
 bool terminal_state_in_foreground(int descriptor) {
     pid_t group = tcgetpgrp(descriptor);
     return group == -1 || group == getpgrp();
@@ -64,10 +67,12 @@ void terminal_state_keep_mid_line(int descriptor, bool mid_line) { line_descript
 
 void terminal_state_keep_input(int descriptor) { input_descriptor = descriptor; }
 
+// signal-safe
 void terminal_state_drop_typed() {
     if (input_descriptor >= 0 && terminal_state_in_foreground(input_descriptor)) tcflush(input_descriptor, TCIFLUSH);
 }
 
+// signal-safe
 void terminal_state_give_back(bool for_good) {
     int any = any_descriptor();
     if (!given_back && any >= 0 && terminal_state_in_foreground(any)) {
@@ -86,6 +91,7 @@ void terminal_state_give_back(bool for_good) {
     }
 }
 
+// signal-safe
 void terminal_state_take_again() {
     continued = continued + 1;
     int any = any_descriptor();
