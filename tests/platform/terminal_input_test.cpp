@@ -117,3 +117,38 @@ TEST(TerminalInput, AKeyIsWholeAndAnAnswerIsNoKey) {
         }
     }
 }
+
+// The query reads the terminal a byte at a time through terminal_take_answers: what it learns is
+// what the whole answer says, and the keys among the answers are kept whole and in order.
+TEST(TerminalAnswer, ReadAByteAtATimeItIsTheWholeAnswer) {
+    const std::string inputs[] = {
+        "\x1b[24;1R\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?2;0;1000;1000S\x1b[?62;4;22c",
+        "q\x1b[A\x1b[?64;4c\xc3\xa9s",
+        "\x1b[6;20;10t\x1b",
+        "\x1b\x1b[Ax\x1b[?1;2c",
+    };
+    for (const std::string& bytes : inputs) {
+        SCOPED_TRACE(bytes);
+        TerminalAnswer whole = terminal_parse_answer(bytes);
+        TerminalAnswer chunked;
+        std::string reply;
+        for (char c : bytes) {
+            reply.push_back(c);
+            reply.erase(0, terminal_take_answers(reply, true, &chunked));
+        }
+        chunked.typed += reply;
+        EXPECT_EQ(chunked.complete, whole.complete);
+        EXPECT_EQ(chunked.sixel, whole.sixel);
+        EXPECT_EQ(chunked.kitty, whole.kitty);
+        EXPECT_EQ(chunked.cell_width, whole.cell_width);
+        EXPECT_EQ(chunked.cell_height, whole.cell_height);
+        EXPECT_EQ(chunked.graphic_width, whole.graphic_width);
+        EXPECT_EQ(chunked.cursor_row, whole.cursor_row);
+        EXPECT_EQ(chunked.typed, whole.typed);
+    }
+    TerminalAnswer first = terminal_parse_answer(inputs[0]);
+    EXPECT_TRUE(first.complete && first.sixel && first.kitty);
+    EXPECT_EQ(first.cell_width, 10);
+    EXPECT_EQ(first.cursor_row, 24);
+    EXPECT_EQ(terminal_parse_answer(inputs[1]).typed, "q\x1b[A\xc3\xa9s");
+}
