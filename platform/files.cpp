@@ -7,58 +7,13 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 #include "platform/owned_files.h"
 #include "platform/signals.h"
 
 namespace {
 
-FileBackend backend = FileBackend::disk;
-FileFault pending_fault = FileFault::none;
-long fault_countdown = 0;
-
-bool tracing = false;
-std::vector<FileTransfer> transfers;
-
-// Memory backend: one file at a time is all the program needs.
-std::vector<unsigned char> memory_bytes;
-constexpr int MEMORY_HANDLE = 1000000;
-
-bool fault_hits(FileFault kind) {
-    if (pending_fault != kind) {
-        // Writes and appends share the short_write/write_error count.
-        return false;
-    }
-    if (--fault_countdown > 0) return false;
-    pending_fault = FileFault::none;
-    return true;
-}
-
-bool is_write_fault(FileFault f) { return f == FileFault::short_write || f == FileFault::write_error; }
-
-long write_scratch(int handle, const void* data, std::size_t bytes, std::int64_t offset, bool positioned) {
-    if (is_write_fault(pending_fault)) {
-        FileFault kind = pending_fault;
-        if (fault_hits(kind)) {
-            if (kind == FileFault::write_error) {
-                errno = EIO;
-                return -1;
-            }
-            errno = ENOSPC;
-            return static_cast<long>(bytes / 2);
-        }
-    }
-    if (positioned && fault_hits(FileFault::seek_error)) {
-        errno = EINVAL;
-        return -1;
-    }
-    if (handle == MEMORY_HANDLE) {
-        std::size_t at = positioned ? static_cast<std::size_t>(offset) : memory_bytes.size();
-        if (memory_bytes.size() < at + bytes) memory_bytes.resize(at + bytes);
-        std::memcpy(memory_bytes.data() + at, data, bytes);
-        return static_cast<long>(bytes);
-    }
+long write_on_disk(int handle, const void* data, std::size_t bytes, std::int64_t offset, bool positioned) {
     const char* p = static_cast<const char*>(data);
     std::size_t done = 0;
     while (done < bytes) {
@@ -141,25 +96,8 @@ int file_above_standard_descriptors(int fd) {
     return moved;
 }
 
-void files_use_backend(FileBackend b) { backend = b; }
-
-void files_trace_transfers(bool on) {
-    tracing = on;
-    if (on) transfers.clear();
-}
-
-const std::vector<FileTransfer>& file_transfers() { return transfers; }
-
-void files_inject_fault(FileFault fault, long nth) {
-    pending_fault = nth > 0 ? fault : FileFault::none;
-    fault_countdown = nth;
-}
-
-OpenResult file_open_scratch(const char* name) {
-    if (backend == FileBackend::memory) {
-        memory_bytes.clear();
-        return {MEMORY_HANDLE, OpenFailure::none, 0};
-    }
+namespace {
+OpenResult open_on_disk(const char* name) {
     // The ending signals wait until this run knows whether the file is its own, so that a
     // signal can neither leave a new file behind nor remove another run's.
     sigset_t before;
@@ -173,32 +111,15 @@ OpenResult file_open_scratch(const char* name) {
     return result;
 }
 
-long file_append(int handle, const void* data, std::size_t bytes) {
-    return write_scratch(handle, data, bytes, 0, false);
+long append_on_disk(int handle, const void* data, std::size_t bytes) {
+    return write_on_disk(handle, data, bytes, 0, false);
 }
 
-long file_write_at(int handle, std::int64_t offset, const void* data, std::size_t bytes) {
-    if (tracing) transfers.push_back({true, offset, bytes});
-    return write_scratch(handle, data, bytes, offset, true);
+long write_at_on_disk(int handle, std::int64_t offset, const void* data, std::size_t bytes) {
+    return write_on_disk(handle, data, bytes, offset, true);
 }
 
-long file_read_at(int handle, std::int64_t offset, void* data, std::size_t bytes) {
-    if (tracing) transfers.push_back({false, offset, bytes});
-    if (fault_hits(FileFault::seek_error)) {
-        errno = EINVAL;
-        return -1;
-    }
-    if (fault_hits(FileFault::read_error)) {
-        errno = EIO;
-        return -1;
-    }
-    if (handle == MEMORY_HANDLE) {
-        std::size_t at = static_cast<std::size_t>(offset);
-        std::size_t have = at < memory_bytes.size() ? memory_bytes.size() - at : 0;
-        std::size_t n = have < bytes ? have : bytes;
-        if (n > 0) std::memcpy(data, memory_bytes.data() + at, n);
-        return static_cast<long>(n);
-    }
+long read_at_on_disk(int handle, std::int64_t offset, void* data, std::size_t bytes) {
     char* p = static_cast<char*>(data);
     std::size_t done = 0;
     while (done < bytes) {
@@ -211,26 +132,46 @@ long file_read_at(int handle, std::int64_t offset, void* data, std::size_t bytes
     return static_cast<long>(done);
 }
 
-void file_empty(int handle) {
-    if (handle == MEMORY_HANDLE || handle < 0) return;
+void empty_on_disk(int handle) {
+    if (handle < 0) return;
     if (ftruncate(handle, 0) != 0) {
         // Nothing is lost: the file is deleted right after.
     }
 }
 
-void file_close(int handle) {
-    if (handle == MEMORY_HANDLE || handle < 0) return;
-    close(handle);
+void close_on_disk(int handle) {
+    if (handle >= 0) close(handle);
 }
 
-void file_delete_scratch(const char* name) {
-    if (backend == FileBackend::memory) {
-        memory_bytes.clear();
-        memory_bytes.shrink_to_fit();
-        return;
-    }
+void delete_on_disk(const char* name) {
     sigset_t before;
     signals_hold_endings(&before);
     owned_files_remove_scratch(name);
     signals_release_endings(&before);
 }
+
+const ScratchFileCalls* calls = &SCRATCH_FILE_ON_DISK;
+}  // namespace
+
+const ScratchFileCalls SCRATCH_FILE_ON_DISK = {open_on_disk,  append_on_disk, write_at_on_disk, read_at_on_disk,
+                                               empty_on_disk, close_on_disk,  delete_on_disk};
+
+void files_use_calls(const ScratchFileCalls* table) { calls = table != nullptr ? table : &SCRATCH_FILE_ON_DISK; }
+
+OpenResult file_open_scratch(const char* name) { return calls->open_scratch(name); }
+
+long file_append(int handle, const void* data, std::size_t bytes) { return calls->append(handle, data, bytes); }
+
+long file_write_at(int handle, std::int64_t offset, const void* data, std::size_t bytes) {
+    return calls->write_at(handle, offset, data, bytes);
+}
+
+long file_read_at(int handle, std::int64_t offset, void* data, std::size_t bytes) {
+    return calls->read_at(handle, offset, data, bytes);
+}
+
+void file_empty(int handle) { calls->empty(handle); }
+
+void file_close(int handle) { calls->close(handle); }
+
+void file_delete_scratch(const char* name) { calls->delete_scratch(name); }
