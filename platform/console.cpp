@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/line.h"
+#include "platform/spinner_pace.h"
 #include "platform/terminal_input.h"
 #include "platform/terminal_query.h"
 #include "platform/terminal_state.h"
@@ -23,14 +24,11 @@ constexpr int KEY_PAUSE_MS = 60;
 
 // A spinner step no faster than a terminal can show it; the last one waits here until the
 // next is due or anything else is written.
-constexpr long SPINNER_INTERVAL_NS = 5'000'000;
-// The clock is asked only every few advances: the sort advances every half microsecond.
-constexpr int SPINNER_ADVANCES_PER_CLOCK = 16;
 struct Spinner {
     timespec drawn_at{0, 0};
     bool waiting = false;
     bool shown = false;
-    int advances_unclocked = SPINNER_ADVANCES_PER_CLOCK - 1;
+    SpinnerPace pace;
     std::uint8_t row = 0, column = 0;
     char character = ' ';
     // After a stop the screen has moved on: the spinner goes on where the cursor is then.
@@ -59,7 +57,7 @@ void write_text(const char* bytes, std::size_t n) {
 
 void draw_spinner() {
     spinner.waiting = false;
-    spinner.advances_unclocked = 0;
+    spinner_pace_drawn(&spinner.pace);
     if (!tty_takes_escapes()) {
         // No cursor moves: the character replaces the one before it.
         char bytes[2] = {'\b', spinner.character};
@@ -83,7 +81,7 @@ bool spinner_due() {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     long elapsed = (now.tv_sec - spinner.drawn_at.tv_sec) * 1'000'000'000L + (now.tv_nsec - spinner.drawn_at.tv_nsec);
-    return elapsed >= SPINNER_INTERVAL_NS;
+    return elapsed >= SPINNER_TERMINAL_INTERVAL_NS;
 }
 }  // namespace
 
@@ -109,9 +107,7 @@ void console_show_spinner(std::uint8_t row, std::uint8_t column, char c) {
     spinner.column = column;
     spinner.character = c;
     spinner.waiting = true;
-    if (++spinner.advances_unclocked < SPINNER_ADVANCES_PER_CLOCK) return;
-    spinner.advances_unclocked = 0;
-    if (spinner_due()) draw_spinner();
+    if (spinner_pace_asks_clock(&spinner.pace) && spinner_due()) draw_spinner();
 }
 
 void console_flush_spinner() {

@@ -2,6 +2,7 @@
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/picture.h"
+#include "platform/terminal_input.h"
 #include "platform/web/page.h"
 #include "platform/web/web.h"
 
@@ -32,7 +33,8 @@ bool graphics_screen_file_failed() { return false; }
 int graphics_wait_key() {
     console_flush_spinner();
     display_show();
-    return page_key();
+    const int key = page_key();
+    return key == PAGE_KEY_OTHER ? KEY_OTHER : key;
 }
 
 void display_show() {
