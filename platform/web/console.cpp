@@ -8,7 +8,6 @@
 #include "platform/line.h"
 #include "platform/spinner_pace.h"
 #include "platform/web/page.h"
-#include "platform/web/web.h"
 
 namespace {
 // The page gets a turn at most every SPINNER_PAGE_INTERVAL_MS while the phases run: a turning

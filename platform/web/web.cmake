@@ -1,5 +1,5 @@
 # The web page: the same program built with Emscripten. The platform library takes the web
-# backend (console, cursor, display) in place of the native files that reach the terminal, the
+# backend (console, cursor, graphics) in place of the native files that reach the terminal, the
 # desktop and libpng; files, memory, the framebuffer, the line reader and the write loop are the native ones,
 # the scratch file on Emscripten's in-memory file system. Output: page/ with index.html,
 # wendril.js and wendril.wasm, servable as they are.

@@ -4,11 +4,19 @@
 #include "platform/picture.h"
 #include "platform/terminal_input.h"
 #include "platform/web/page.h"
-#include "platform/web/web.h"
 
 namespace {
 bool mode_set = false;
 std::uint8_t picture_rows[PICTURE_HEIGHT][SCREEN_WIDTH / 8];
+
+// Shows the screen on the canvas when the graphics mode is set.
+void display_show() {
+    if (!mode_set) return;
+    const std::uint8_t* framebuffer = graphics_framebuffer();
+    // Packed now, while the program waits, so that "Save as PNG" never calls into it.
+    for (int y = 0; y < PICTURE_HEIGHT; ++y) picture_pack_row(framebuffer, y, picture_rows[y]);
+    page_show_screen(framebuffer, SCREEN_WIDTH, SCREEN_HEIGHT, &picture_rows[0][0], PICTURE_HEIGHT);
+}
 }  // namespace
 
 // Nothing to choose: the page is the display.
@@ -35,12 +43,4 @@ int graphics_wait_key() {
     display_show();
     const int key = page_key();
     return key == PAGE_KEY_OTHER ? KEY_OTHER : key;
-}
-
-void display_show() {
-    if (!mode_set) return;
-    const std::uint8_t* framebuffer = graphics_framebuffer();
-    // Packed now, while the program waits, so that "Save as PNG" never calls into it.
-    for (int y = 0; y < PICTURE_HEIGHT; ++y) picture_pack_row(framebuffer, y, picture_rows[y]);
-    page_show_screen(framebuffer, SCREEN_WIDTH, SCREEN_HEIGHT, &picture_rows[0][0], PICTURE_HEIGHT);
 }
