@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/terminal_input.h"
+#include "tests/support/answer_by_byte.h"
 
 namespace {
 void require(bool condition) {
@@ -27,18 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(zero_or_within(a.cursor_column, 1, MAX_CURSOR_PLACE));
         require(a.typed.size() <= bytes.size());
         // Read a byte at a time, as the query reads the terminal, the answer is the same.
-        TerminalAnswer chunked;
-        std::string reply;
-        for (char c : bytes) {
-            reply.push_back(c);
-            reply.erase(0, terminal_take_answers(reply, awaited, &chunked));
-        }
-        chunked.typed += reply;
-        require(chunked.complete == a.complete && chunked.sixel == a.sixel && chunked.kitty == a.kitty);
-        require(chunked.cell_width == a.cell_width && chunked.cell_height == a.cell_height);
-        require(chunked.graphic_width == a.graphic_width && chunked.graphic_height == a.graphic_height);
-        require(chunked.cursor_row == a.cursor_row && chunked.cursor_column == a.cursor_column);
-        require(chunked.typed == a.typed);
+        require(same_answer(answer_read_by_byte(bytes, awaited), a));
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/terminal_input.h"
+#include "tests/support/answer_by_byte.h"
 
 TEST(TerminalAnswer, ReadsSixelKittyAndCellSizeAndKeepsTypedKeys) {
     struct Case {
@@ -129,22 +130,7 @@ TEST(TerminalAnswer, ReadAByteAtATimeItIsTheWholeAnswer) {
     };
     for (const std::string& bytes : inputs) {
         SCOPED_TRACE(bytes);
-        TerminalAnswer whole = terminal_parse_answer(bytes);
-        TerminalAnswer chunked;
-        std::string reply;
-        for (char c : bytes) {
-            reply.push_back(c);
-            reply.erase(0, terminal_take_answers(reply, true, &chunked));
-        }
-        chunked.typed += reply;
-        EXPECT_EQ(chunked.complete, whole.complete);
-        EXPECT_EQ(chunked.sixel, whole.sixel);
-        EXPECT_EQ(chunked.kitty, whole.kitty);
-        EXPECT_EQ(chunked.cell_width, whole.cell_width);
-        EXPECT_EQ(chunked.cell_height, whole.cell_height);
-        EXPECT_EQ(chunked.graphic_width, whole.graphic_width);
-        EXPECT_EQ(chunked.cursor_row, whole.cursor_row);
-        EXPECT_EQ(chunked.typed, whole.typed);
+        EXPECT_TRUE(same_answer(answer_read_by_byte(bytes, true), terminal_parse_answer(bytes)));
     }
     TerminalAnswer first = terminal_parse_answer(inputs[0]);
     EXPECT_TRUE(first.complete && first.sixel && first.kitty);
