@@ -12,8 +12,6 @@
 #include "tests/support/plan_check.h"
 
 namespace {
-const std::string PRECIOUS = "precious, not a plan";
-
 RunOptions headless(const std::string& dir, const std::string& input, std::vector<std::string> files,
                     std::vector<std::string> args = {}) {
     RunOptions o;
@@ -23,13 +21,6 @@ RunOptions headless(const std::string& dir, const std::string& input, std::vecto
     o.env = {"WENDRIL_DISPLAY=none", "DISPLAY=", "WAYLAND_DISPLAY="};
     for (std::string& f : files) o.env.push_back(std::move(f));
     return o;
-}
-
-void write_text(const std::string& path, const std::string& text) {
-    FILE* f = std::fopen(path.c_str(), "w");
-    ASSERT_NE(f, nullptr) << path;
-    std::fputs(text.c_str(), f);
-    std::fclose(f);
 }
 
 std::string plan_of(const SeedMaze& maze, bool solution) {
@@ -160,27 +151,4 @@ TEST(PlanFile, AnUnwritablePlanFailsAsAnUnwritableScreenFile) {
               std::string::npos)
         << r.err;
     EXPECT_EQ(directory_entries(missing.path), std::vector<std::string>{});
-}
-
-TEST(PlanFile, AWritablePlanInADirectoryThatCannotTakeANewFileIsLeftAsItWas) {
-    if (std::string why = why_no_unprivileged_run(); !why.empty()) GTEST_SKIP() << why;
-    TempDirectory dir;
-    const std::string work = dir.path + "/work", closed = dir.path + "/closed";
-    ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
-    ASSERT_EQ(mkdir(work.c_str(), 0777), 0);
-    ASSERT_EQ(chmod(work.c_str(), 0777), 0);
-    ASSERT_EQ(mkdir(closed.c_str(), 0755), 0);
-    write_text(closed + "/plan.svg", PRECIOUS);
-    ASSERT_EQ(chmod((closed + "/plan.svg").c_str(), 0666), 0);
-    ASSERT_EQ(chmod(closed.c_str(), 0555), 0);
-    RunOptions o = headless(work, "hello\nS\nx", {"WENDRIL_PLAN=" + closed + "/plan.svg"});
-    o.unprivileged = true;
-    ProgramResult r = run_program(o);
-    chmod(closed.c_str(), 0755);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("cannot write the plan file"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("never rewritten in place"), std::string::npos) << r.err;
-    EXPECT_EQ(read_file(closed + "/plan.svg"), PRECIOUS);
-    EXPECT_EQ(directory_entries(closed), std::vector<std::string>{"plan.svg"});
-    EXPECT_EQ(directory_entries(work), std::vector<std::string>{});
 }

@@ -1,7 +1,5 @@
 #include "tests/support/plan_check.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -37,32 +35,6 @@ const double ROOT_3 = std::sqrt(3.0);
 // The plan's area in its units: the grid from (0, 0) to (54 * sqrt(3) / 2, 36), 2 units round.
 const double VIEW_X = -2.0, VIEW_Y = -2.0, VIEW_WIDTH = 50.765, VIEW_HEIGHT = 40.0;
 const int RENDER_WIDTH = 1015;  // 20 pixels a unit
-
-struct Rgb {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> bytes;
-    const std::uint8_t* at(int x, int y) const { return &bytes[(static_cast<std::size_t>(y) * width + x) * 3]; }
-};
-
-Rgb read_rgb(const std::string& path) {
-    Rgb image;
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&png, path.c_str()) == 0) return image;
-    png.format = PNG_FORMAT_RGB;
-    // Whatever is not painted counts as paper.
-    png_color white = {255, 255, 255};
-    std::vector<std::uint8_t> bytes(PNG_IMAGE_SIZE(png));
-    if (png_image_finish_read(&png, &white, bytes.data(), 0, nullptr) == 0) {
-        png_image_free(&png);
-        return image;
-    }
-    image.width = static_cast<int>(png.width);
-    image.height = static_cast<int>(png.height);
-    image.bytes = std::move(bytes);
-    return image;
-}
 
 struct Point {
     double x, y;
@@ -129,7 +101,7 @@ std::string plan_faults(const std::string& svg_path, const std::vector<std::stri
                                         shell_quote(png_path) + " " + shell_quote(svg_path) + " 2>&1",
                                     &status, 30000);
     if (status != 0) return "rsvg-convert failed: " + said;
-    const Rgb image = read_rgb(png_path);
+    const RgbImage image = read_png_rgb(png_path);
     std::remove(png_path.c_str());
     if (image.width != RENDER_WIDTH || image.height < 790 || image.height > 810)
         return "the rendered plan is " + std::to_string(image.width) + " x " + std::to_string(image.height) +
