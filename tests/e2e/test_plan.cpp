@@ -100,8 +100,11 @@ TEST(PlanFile, InvertLeavesThePlanDarkOnLight) {
     ProgramResult inverted = run_program(headless(dir.path, "hello\nS\nx", {"WENDRIL_PLAN=invert-%d.svg"}, {"INVERT"}));
     ASSERT_EQ(plain.status, 0) << plain.err;
     ASSERT_EQ(inverted.status, 0) << inverted.err;
-    for (const char* n : {"1", "2"})
-        EXPECT_EQ(read_file(dir.path + "/plain-" + n + ".svg"), read_file(dir.path + "/invert-" + n + ".svg"));
+    for (const char* n : {"1", "2"}) {
+        const std::string plan = read_file(dir.path + "/plain-" + n + ".svg");
+        EXPECT_NE(plan.find("<svg "), std::string::npos) << n;
+        EXPECT_EQ(plan, read_file(dir.path + "/invert-" + n + ".svg"));
+    }
 }
 
 TEST(PlanFile, BadSettingsStopTheRunBeforeItStarts) {
