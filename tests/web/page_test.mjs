@@ -276,11 +276,22 @@ check('New maze while the phases run leaves nothing of the old run', async () =>
 check('the page stays live and the spinner is seen turning while the phases run', async () => {
   const typed = seenRuns.filter((r) => r.enterMs !== null && r.pictureMs !== null);
   if (typed.some((r) => r.turns < 1)) throw new Error('a run never gave the page a turn');
-  const turning = typed.filter((r) => new Set(r.framesDuringPhases.filter((ch) => '|/-\\'.includes(ch) && ch)).size >= 2);
-  console.log(`    (frames of ${typed.length} runs: ${typed.map((r) => r.framesDuringPhases.join('')).join(' ')})`);
-  if (turning.length === 0) {
-    throw new Error(`no run showed two spinner characters in its frames: ${JSON.stringify(typed.map((r) => r.framesDuringPhases))}`);
+  // A run of a few tens of milliseconds may fit in one or two animation frames, so the turning is
+  // looked for in a run long enough for many: the seed of 665 attempts on a processor slowed down.
+  await startNewMaze();
+  await page.send('Emulation.setCPUThrottlingRate', { rate: 20 });
+  let slow;
+  try {
+    await typeSeedAndWait(page, '61341790');
+    slow = await lastRun();
+  } finally {
+    await page.send('Emulation.setCPUThrottlingRate', { rate: 1 });
   }
+  await page.press('q');
+  await waitForState('ended');
+  const shown = new Set(slow.framesDuringPhases.filter((ch) => ch && '|/-\\'.includes(ch)));
+  console.log(`    (frames of the slowed run, ${slow.pictureMs - slow.enterMs} ms: ${slow.framesDuringPhases.join('')})`);
+  if (shown.size < 2) throw new Error(`the slowed run showed ${shown.size} spinner characters in its frames: ${JSON.stringify(slow.framesDuringPhases)}`);
 });
 
 check('the panel shows what a terminal shows', async () => {
