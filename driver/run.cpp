@@ -1,8 +1,10 @@
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <strings.h>
 
 #include "driver/driver.h"
+#include "maze/maze.h"
 #include "platform/console.h"
 #include "platform/cursor.h"
 #include "platform/graphics.h"
@@ -61,6 +63,14 @@ bool build_relief() {
     return true;
 }
 
+// The plan that goes with the picture about to be shown.
+void offer_plan(bool solution) {
+    if (!graphics_plan_wanted()) return;
+    const std::string svg = maze_plan_svg(run_state.cell_grid, dimensions.last_cell_row,
+                                          dimensions.last_cell_column, seed_text, solution);
+    graphics_set_plan(svg.data(), svg.size());
+}
+
 // The picture in the graphics mode, and the solution over it after "S".
 void show_maze() {
     if (!graphics_set_mode()) {
@@ -75,11 +85,15 @@ void show_maze() {
     run_phase(Phase::picture);
     bool failed = store_failed();
     if (!failed) {
+        offer_plan(false);
         int key = read_key();
         if (key == 's' || key == 'S') {
             run_phase(Phase::solution);
             failed = store_failed();
-            if (!failed) read_key();
+            if (!failed) {
+                offer_plan(true);
+                read_key();
+            }
         }
     }
     graphics_restore_mode();

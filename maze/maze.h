@@ -2,6 +2,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 
 // Generator state of the run.
 extern std::int16_t seed_counter[8];   // g[0..7], g[0] least significant
@@ -90,3 +91,10 @@ void build_wall_raster(char** cells, char** raster, std::int16_t last_cell_colum
                        std::int16_t last_raster_row);
 void stamp_line(char** raster, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
 void stamp_block(char** raster, std::int16_t x, std::int16_t y);
+
+// The plan: the maze seen from above as a standalone SVG, drawn from the cell grid alone. Grid
+// point (row r, column c) is at (c * sqrt(3) / 2, r) in its units, each cell a flat-topped
+// hexagon whose side is drawn where the grid holds "W" at the side's midpoint; with SOLUTION,
+// one line through the "S" points from the entrance to the exit. SEED goes into its title.
+std::string maze_plan_svg(char** cells, std::int16_t last_cell_row, std::int16_t last_cell_column,
+                          const char* seed, bool solution);

@@ -18,17 +18,68 @@ enum class DisplayKind { automatic, window, terminal, none };
 
 struct DisplaySettings {
     DisplayKind kind = DisplayKind::automatic;
-    std::string screen_file;  // empty: none
+    std::string screen_file;  // empty: none; the name as set, "%d" and "%%" not yet replaced
+    std::string plan_file;
 };
 
 bool mode_set = false;
 DisplayKind open_kind = DisplayKind::none;
 DisplaySettings settings;
-std::string screen_failure;
+std::string screen_failure, screen_failure_name;
+std::string plan_bytes;  // empty until the driver hands a plan over
+std::string plan_failure, plan_failure_name;
+int waits = 0;  // key waits with the graphics mode set, this one included
 
 bool ends_with(const std::string& s, const char* suffix) {
     std::size_t n = std::strlen(suffix);
     return s.size() > n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+// PATTERN with "%d" the number N and "%%" a percent sign; false at any other "%" form, which
+// goes to *bad.
+bool numbered_name(const std::string& pattern, int n, std::string* name, std::string* bad) {
+    name->clear();
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '%') {
+            *name += pattern[i];
+            continue;
+        }
+        const char form = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
+        if (form == 'd') *name += std::to_string(n);
+        else if (form == '%') *name += '%';
+        else {
+            *bad = form == '\0' ? "%" : pattern.substr(i, 2);
+            return false;
+        }
+        ++i;
+    }
+    return true;
+}
+
+// A file setting: unset or empty leaves *FILE empty; a bad name is reported, false.
+bool read_file_setting(const char* variable, const char* endings_text, const char* const* endings,
+                       std::string* file) {
+    file->clear();
+    const char* value = std::getenv(variable);
+    if (value == nullptr || *value == '\0') return true;
+    std::string s = value;
+    bool ending = false;
+    for (const char* const* e = endings; *e != nullptr; ++e) ending = ending || ends_with(s, *e);
+    if (!ending) {
+        std::fprintf(stderr, "wendril: %s is \"%s\"; it must name a file ending in %s\n", variable, value,
+                     endings_text);
+        return false;
+    }
+    std::string name, bad;
+    if (!numbered_name(s, 1, &name, &bad)) {
+        std::fprintf(stderr,
+                     "wendril: %s is \"%s\"; \"%s\" is no form it takes: %%d stands for the number of the "
+                     "wait (1 the picture, 2 the solution), %%%% for a percent sign\n",
+                     variable, value, bad.c_str());
+        return false;
+    }
+    *file = s;
+    return true;
 }
 
 void report_display_failure(const char* what, const std::string& reason) {
@@ -38,11 +89,17 @@ void report_display_failure(const char* what, const std::string& reason) {
 }
 }  // namespace
 
-bool graphics_screen_file_failed() { return !screen_failure.empty(); }
+bool graphics_screen_file_failed() { return !screen_failure.empty() || !plan_failure.empty(); }
 
 bool graphics_configure() {
     settings = DisplaySettings{};
+    // What the settings before left: nothing of it is this run's.
     screen_failure.clear();
+    screen_failure_name.clear();
+    plan_failure.clear();
+    plan_failure_name.clear();
+    waits = 0;
+    plan_bytes.clear();
     const char* display = std::getenv("WENDRIL_DISPLAY");
     if (display != nullptr && *display != '\0') {
         std::string d = display;
@@ -57,19 +114,15 @@ bool graphics_configure() {
             return false;
         }
     }
-    const char* screen = std::getenv("WENDRIL_SCREEN");
-    if (screen != nullptr && *screen != '\0') {
-        std::string s = screen;
-        if (!ends_with(s, ".pbm") && !ends_with(s, ".png")) {
-            std::fprintf(stderr,
-                         "wendril: WENDRIL_SCREEN is \"%s\"; it must name a file ending in .pbm or .png\n",
-                         screen);
-            return false;
-        }
-        settings.screen_file = s;
-    }
-    return true;
+    static const char* const screen_endings[] = {".pbm", ".png", nullptr};
+    static const char* const plan_endings[] = {".svg", nullptr};
+    return read_file_setting("WENDRIL_SCREEN", ".pbm or .png", screen_endings, &settings.screen_file) &&
+           read_file_setting("WENDRIL_PLAN", ".svg", plan_endings, &settings.plan_file);
 }
+
+bool graphics_plan_wanted() { return !settings.plan_file.empty(); }
+
+void graphics_set_plan(const char* bytes, std::size_t count) { plan_bytes.assign(bytes, count); }
 
 namespace {
 // Opens the window or the terminal display, whichever can be; why neither could, otherwise.
@@ -103,7 +156,7 @@ bool graphics_set_mode() {
     // beside it.
     console_erase_spinner();
     std::string reason;
-    bool off_screen_ok = !settings.screen_file.empty();
+    bool off_screen_ok = !settings.screen_file.empty() || !settings.plan_file.empty();
     open_kind = DisplayKind::none;
     switch (settings.kind) {
         case DisplayKind::window:
@@ -151,7 +204,11 @@ void graphics_restore_mode() {
     open_kind = DisplayKind::none;
     if (!screen_failure.empty()) {
         std::fprintf(stderr, "wendril: cannot write the screen file \"%s\": %s\n",
-                     settings.screen_file.c_str(), screen_failure.c_str());
+                     screen_failure_name.c_str(), screen_failure.c_str());
+    }
+    if (!plan_failure.empty()) {
+        std::fprintf(stderr, "wendril: cannot write the plan file \"%s\": %s\n", plan_failure_name.c_str(),
+                     plan_failure.c_str());
     }
 }
 
@@ -160,11 +217,25 @@ namespace {
 int wait_key() {
     if (mode_set) {
         const std::uint8_t* framebuffer = framebuffer_pixels();
+        ++waits;
+        std::string name, bad;
         if (!settings.screen_file.empty()) {
             std::string reason;
-            ScreenFileResult saved = screen_file_write(settings.screen_file, framebuffer, &reason);
+            numbered_name(settings.screen_file, waits, &name, &bad);
+            ScreenFileResult saved = screen_file_write(name, framebuffer, &reason);
             if (saved == ScreenFileResult::out_of_memory) memory_exhausted();
-            if (saved != ScreenFileResult::written) screen_failure = reason.empty() ? "out of memory" : reason;
+            if (saved != ScreenFileResult::written) {
+                screen_failure = reason.empty() ? "out of memory" : reason;
+                screen_failure_name = name;
+            }
+        }
+        if (!settings.plan_file.empty() && !plan_bytes.empty()) {
+            std::string reason;
+            numbered_name(settings.plan_file, waits, &name, &bad);
+            if (!screen_file_replace(name, plan_bytes.data(), plan_bytes.size(), &reason)) {
+                plan_failure = reason;
+                plan_failure_name = name;
+            }
         }
         if (open_kind == DisplayKind::window) {
             window_show(framebuffer);

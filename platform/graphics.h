@@ -1,15 +1,21 @@
 // Graphics service: the framebuffer the program draws on and the display that shows it.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/framebuffer.h"
 
-// Reads WENDRIL_DISPLAY and WENDRIL_SCREEN. A bad value is reported on standard error in
-// one line; the result is then false.
+// Reads WENDRIL_DISPLAY, WENDRIL_SCREEN and WENDRIL_PLAN. A bad value is reported on standard
+// error in one line; the result is then false. In the two file names "%d" is the number of the
+// wait (1, 2), "%%" a percent sign.
 bool graphics_configure();
+// Whether the run saves a plan; the driver draws it only then.
+bool graphics_plan_wanted();
+// The plan for the waits to come, saved at each as the screen file is (the bytes are copied).
+void graphics_set_plan(const char* bytes, std::size_t count);
 bool graphics_set_mode();      // false when the chosen display cannot be opened
-void graphics_restore_mode();  // closes the display; reports a screen file that failed
-bool graphics_screen_file_failed();
+void graphics_restore_mode();  // closes the display; reports a screen or plan file that failed
+bool graphics_screen_file_failed();  // either of them
 
 // Drawing goes to the framebuffer only; the display shows it at the next key wait.
 inline void graphics_clear() { framebuffer_clear(); }

@@ -173,12 +173,17 @@ ScreenFileResult screen_file_write(const std::string& path, const std::uint8_t* 
         if (!png) *reason = "the picture does not fit its buffer";
         return ScreenFileResult::failed;
     }
-    ReplaceResult replaced = file_replace(path.c_str(), encoded.bytes, encoded.size);
-    if (replaced.error == 0) return ScreenFileResult::written;
+    return screen_file_replace(path, encoded.bytes, encoded.size, reason) ? ScreenFileResult::written
+                                                                          : ScreenFileResult::failed;
+}
+
+bool screen_file_replace(const std::string& path, const void* bytes, std::size_t count, std::string* reason) {
+    ReplaceResult replaced = file_replace(path.c_str(), bytes, count);
+    if (replaced.error == 0) return true;
     *reason = std::strerror(replaced.error);
     if (replaced.making_the_new_file && replaced.error == EACCES && access(path.c_str(), W_OK) == 0) {
         // Rewritten in place, a failure halfway would destroy the old picture.
         *reason += " (its directory cannot take the new file that replaces it; the file itself is never rewritten in place)";
     }
-    return ScreenFileResult::failed;
+    return false;
 }

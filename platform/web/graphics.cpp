@@ -38,6 +38,13 @@ void graphics_restore_mode() {
 
 bool graphics_screen_file_failed() { return false; }
 
+// The page offers every plan: "Save plan (SVG)" and "Print" take the bytes handed over here.
+bool graphics_plan_wanted() { return true; }
+
+void graphics_set_plan(const char* bytes, std::size_t count) {
+    page_show_plan(bytes, static_cast<int>(count));
+}
+
 int graphics_wait_key() {
     console_flush_spinner();
     display_show();

@@ -58,6 +58,9 @@ mergeInto(LibraryManager.library, {
     Module['session'].showScreen(width, height, HEAPU8.slice(framebuffer, framebuffer + width * height),
                                  pictureHeight, HEAPU8.slice(pictureRows, pictureRows + pictureHeight * width / 8));
   },
+  page_show_plan: function (bytes, length) {
+    Module['session'].showPlan(HEAPU8.slice(bytes, bytes + length));
+  },
   page_ended: function (status) {
     Module['session'].ended(status);
   },

@@ -25,6 +25,8 @@ void page_graphics_mode(int on);
 // The framebuffer (one byte a pixel) and the picture's rows (eight pixels a byte) as they are now.
 void page_show_screen(const std::uint8_t* framebuffer, int width, int height,
                       const std::uint8_t* picture_rows, int picture_height);
+// The plan of the picture about to be shown (an SVG file's bytes), for the page to save and print.
+void page_show_plan(const char* bytes, int length);
 // The run is over, with this exit status.
 void page_ended(int status);
 }

@@ -10,9 +10,12 @@
     solution: document.getElementById('solution'),
     end: document.getElementById('end'),
     save: document.getElementById('save'),
+    savePlan: document.getElementById('save-plan'),
+    print: document.getElementById('print'),
     fresh: document.getElementById('new'),
   };
   var invertBox = document.getElementById('invert');
+  var printImages = [document.getElementById('print-plan'), document.getElementById('print-solution')];
   var statusLine = document.getElementById('status');
   var wasmUrl = new URL('wendril.wasm', document.currentScript.src).href;
 
@@ -121,6 +124,8 @@
     this.dead = false;
     this.pictures = 0;
     this.pictureRows = null;
+    // The plan of each picture, as the program drew it: the maze, then with the solution.
+    this.plans = [];
     this.figures = { seed: seed, invert: invert, enterMs: null, pictureMs: null, turns: 0,
                      keysDuringPhases: 0, framesDuringPhases: [], status: null };
     record.runs.push(this.figures);
@@ -236,6 +241,12 @@
       if (document.activeElement === document.body || !document.activeElement) stage.focus();
       updateControls();
     },
+    // Comes just before the picture it belongs to.
+    showPlan: function (bytes) {
+      if (this.dead) return;
+      this.plans[this.pictures] = bytes;
+      showPrintSheet(this);
+    },
     ended: function (status) {
       if (this.dead) return;
       this.figures.status = status;
@@ -262,6 +273,9 @@
     buttons.solution.disabled = !picture || session.pictures > 1;
     buttons.end.disabled = !picture;
     buttons.save.disabled = !(session && session.pictureRows);
+    var plan = session && session.pictureRows && session.plans.length > 0;
+    buttons.savePlan.disabled = !plan;
+    buttons.print.disabled = !plan;
     var words = {
       starting: 'Starting…',
       prompt: 'Type a seed and press Enter.',
@@ -310,8 +324,36 @@
     history.replaceState(null, '', location.pathname + location.search + hash);
   }
 
+  // The plans laid out for printing; without one, the page prints as it is.
+  function showPrintSheet(run) {
+    printImages.forEach(function (image, i) {
+      var bytes = run && run.plans[i];
+      image.hidden = !bytes;
+      if (bytes) image.src = 'data:image/svg+xml;base64,' + base64(bytes);
+      else image.removeAttribute('src');
+    });
+    document.body.classList.toggle('printable', Boolean(run && run.plans.length > 0));
+  }
+
+  function base64(bytes) {
+    var text = '';
+    for (var i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  }
+
+  function download(blob, name) {
+    var link = document.createElement('a');
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
+  }
+
   function startRun(seed, invert) {
     if (session) session.dead = true;
+    showPrintSheet(null);
     turnsWaiting.length = 0;
     panel.input = null;
     panel.cursorShown = true;
@@ -372,20 +414,22 @@
     if (!session || !session.pictureRows) return;
     var run = session;
     encodePng(run.pictureWidth, run.pictureHeight, run.pictureRows).then(function (blob) {
-      var link = document.createElement('a');
-      link.href = URL.createObjectURL(blob);
-      link.download = pngName(run);
-      document.body.append(link);
-      link.click();
-      link.remove();
-      setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
+      download(blob, fileName(run, '.png'));
     });
   });
+  // The plan of the picture shown: the bytes the program drew, as WENDRIL_PLAN saves them.
+  buttons.savePlan.addEventListener('click', function () {
+    if (!session || session.plans.length === 0) return;
+    var plan = session.plans[session.plans.length - 1];
+    download(new Blob([plan], { type: 'image/svg+xml' }), fileName(session, '.svg'));
+  });
+  buttons.print.addEventListener('click', function () { window.print(); });
 
-  function pngName(run) {
+  // The plan is drawn dark on light whatever INVERT says, so its name does not carry it.
+  function fileName(run, ending) {
     var seed = (run.seed || '').replace(/[^A-Za-z0-9_-]/g, '_').slice(0, 40);
-    return 'wendril' + (seed ? '-' + seed : '') + (run.invert ? '-invert' : '') +
-           (run.pictures > 1 ? '-solution' : '') + '.png';
+    return 'wendril' + (seed ? '-' + seed : '') + (run.invert && ending === '.png' ? '-invert' : '') +
+           (run.pictures > 1 ? '-solution' : '') + ending;
   }
 
   // A 1-bit greyscale PNG of packed rows, as the .png screen file is.
@@ -437,6 +481,8 @@
     record: record,
     state: function () { return session ? session.state : 'loading'; },
     shownPictures: function () { return session ? session.pictures : 0; },
+    // The plans of this run so far, base64.
+    plans: function () { return session ? session.plans.map(base64) : []; },
     // The view's radians per degree, cosines and sines as this build's libm computes them, in hex.
     viewAngleBits: function (elevation, azimuth) {
       return createWendril({

@@ -166,26 +166,37 @@ TEST(ScreenFile, AFullDiskLeavesTheOldPictureAndNothingBesideANamedTemporary) {
 
 TEST(ScreenFile, AWritableTargetInADirectoryThatCannotTakeANewFileIsLeftAsItWas) {
     if (std::string why = why_no_unprivileged_run(); !why.empty()) GTEST_SKIP() << why;
-    TempDirectory dir;
-    // The run works in a directory of its own; only the target's directory is closed to it.
-    const std::string work = dir.path + "/work", closed = dir.path + "/closed";
-    ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
-    ASSERT_EQ(mkdir(work.c_str(), 0777), 0);
-    ASSERT_EQ(chmod(work.c_str(), 0777), 0);
-    ASSERT_EQ(mkdir(closed.c_str(), 0755), 0);
-    write_text(closed + "/maze.pbm", PRECIOUS);
-    ASSERT_EQ(chmod((closed + "/maze.pbm").c_str(), 0666), 0);
-    // Closed to its owner too, for a suite that runs as an ordinary user.
-    ASSERT_EQ(chmod(closed.c_str(), 0555), 0);
-    RunOptions o = headless(work, closed + "/maze.pbm");
-    o.unprivileged = true;
-    ProgramResult r = run_program(o);
-    chmod(closed.c_str(), 0755);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("never rewritten in place"), std::string::npos) << r.err;
-    EXPECT_EQ(read_file(closed + "/maze.pbm"), PRECIOUS);
-    EXPECT_EQ(directory_entries(closed), std::vector<std::string>{"maze.pbm"});
+    // The plan file is saved the same way, and fails the same way.
+    struct Case {
+        const char *setting, *name, *says;
+    } cases[] = {{"WENDRIL_SCREEN=", "maze.pbm", "cannot write the screen file"},
+                 {"WENDRIL_PLAN=", "plan.svg", "cannot write the plan file"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory dir;
+        // The run works in a directory of its own; only the target's directory is closed to it.
+        const std::string work = dir.path + "/work", closed = dir.path + "/closed", target = closed + "/" + c.name;
+        ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(work.c_str(), 0777), 0);
+        ASSERT_EQ(chmod(work.c_str(), 0777), 0);
+        ASSERT_EQ(mkdir(closed.c_str(), 0755), 0);
+        write_text(target, PRECIOUS);
+        ASSERT_EQ(chmod(target.c_str(), 0666), 0);
+        // Closed to its owner too, for a suite that runs as an ordinary user.
+        ASSERT_EQ(chmod(closed.c_str(), 0555), 0);
+        RunOptions o = headless(work, "screen.pbm", "hello\nS\nx");
+        o.env[1] = c.setting + target;  // in place of the screen file
+        o.unprivileged = true;
+        ProgramResult r = run_program(o);
+        chmod(closed.c_str(), 0755);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("never rewritten in place"), std::string::npos) << r.err;
+        EXPECT_EQ(read_file(target), PRECIOUS);
+        EXPECT_EQ(directory_entries(closed), std::vector<std::string>{c.name});
+        EXPECT_EQ(directory_entries(work), std::vector<std::string>{});
+    }
 }
 
 TEST(ScreenFile, TwoRunsSharingATargetEachSaveAWholePicture) {

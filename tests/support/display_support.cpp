@@ -412,21 +412,35 @@ bool VirtualDesktop::close_window([[maybe_unused]] const std::string& id) {
 
 // --- images -----------------------------------------------------------------------------
 
-GreyImage read_png(const std::string& path) {
-    GreyImage image;
+namespace {
+// The file's pixels in FORMAT, what is transparent over white; empty when it cannot be read.
+std::vector<std::uint8_t> read_png_as(const std::string& path, png_uint_32 format, int* width, int* height) {
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&png, path.c_str()) == 0) return image;
-    png.format = PNG_FORMAT_GRAY;
+    if (png_image_begin_read_from_file(&png, path.c_str()) == 0) return {};
+    png.format = format;
+    png_color white = {255, 255, 255};
     std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(png));
-    if (png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr) == 0) {
+    if (png_image_finish_read(&png, &white, pixels.data(), 0, nullptr) == 0) {
         png_image_free(&png);
-        return image;
+        return {};
     }
-    image.width = static_cast<int>(png.width);
-    image.height = static_cast<int>(png.height);
-    image.pixels = std::move(pixels);
+    *width = static_cast<int>(png.width);
+    *height = static_cast<int>(png.height);
+    return pixels;
+}
+}  // namespace
+
+GreyImage read_png(const std::string& path) {
+    GreyImage image;
+    image.pixels = read_png_as(path, PNG_FORMAT_GRAY, &image.width, &image.height);
+    return image;
+}
+
+RgbImage read_png_rgb(const std::string& path) {
+    RgbImage image;
+    image.bytes = read_png_as(path, PNG_FORMAT_RGB, &image.width, &image.height);
     return image;
 }
 

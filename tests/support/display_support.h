@@ -107,6 +107,14 @@ struct GreyImage {
     std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 GreyImage read_png(const std::string& path);
+// Three bytes a pixel, red, green, blue; what is transparent reads as white.
+struct RgbImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> bytes;
+    const std::uint8_t* at(int x, int y) const { return &bytes[(static_cast<std::size_t>(y) * width + x) * 3]; }
+};
+RgbImage read_png_rgb(const std::string& path);
 GreyImage capture_window(VirtualDesktop& desktop, const std::string& id);
 // Each pixel repeated SCALE times across and down.
 GreyImage enlarged(const GreyImage& image, int scale);

@@ -30,18 +30,21 @@ export async function servePage(folder) {
 }
 
 // One headless run of the program at PROGRAM: the seed line and the keys on standard input,
-// the screen saved at every key wait (the last one is left). Its wall time in ms.
-export function runNative(program, line, keys, { invert = false, screen = 'pbm' } = {}) {
+// the screen saved at every key wait (the last one is left), and with PLAN the plan too. Its
+// wall time in ms.
+export function runNative(program, line, keys, { invert = false, screen = 'pbm', plan = false } = {}) {
   const dir = mkdtempSync(join(tmpdir(), 'wendril-web-native-'));
   try {
     const input = Buffer.concat([Buffer.from(line + '\n', 'utf8'), Buffer.from(keys, 'latin1')]);
     const started = performance.now();
     const run = spawnSync(resolve(program), invert ? ['INVERT'] : [], {
-      cwd: dir, input, env: { ...process.env, WENDRIL_DISPLAY: 'none', WENDRIL_SCREEN: `out.${screen}` },
+      cwd: dir, input,
+      env: { ...process.env, WENDRIL_DISPLAY: 'none', WENDRIL_SCREEN: `out.${screen}`, ...(plan ? { WENDRIL_PLAN: 'out.svg' } : {}) },
     });
     const ms = performance.now() - started;
     if (run.status !== 0) throw new Error(`native run failed (${run.error || run.status}): ${run.stderr}`);
-    return { ms, stdout: run.stdout.toString('utf8'), screen: readFileSync(join(dir, `out.${screen}`)) };
+    return { ms, stdout: run.stdout.toString('utf8'), screen: readFileSync(join(dir, `out.${screen}`)),
+             plan: plan ? readFileSync(join(dir, 'out.svg')) : null };
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }

@@ -112,6 +112,17 @@ function sameScreen(got, want, what) {
   throw new Error(`${what}: ${differ} of 128000 pixels differ from the native .pbm (page ${sha256(got).slice(0, 16)}, native ${sha256(want).slice(0, 16)})`);
 }
 
+// The page's plans so far against the native program's WENDRIL_PLAN files, byte for byte.
+async function samePlans(wanted) {
+  const got = (await page.evaluate('wendril.plans()')).map((b) => Buffer.from(b, 'base64'));
+  if (got.length !== wanted.length) throw new Error(`the page has ${got.length} plans, not ${wanted.length}`);
+  got.forEach((plan, i) => {
+    if (Buffer.compare(plan, wanted[i]) !== 0) {
+      throw new Error(`plan ${i + 1}: ${plan.length} bytes (${sha256(plan).slice(0, 16)}), native ${wanted[i].length} (${sha256(wanted[i]).slice(0, 16)})`);
+    }
+  });
+}
+
 async function startNewMaze() {
   await page.click('#new');
   await waitForState('prompt');
@@ -180,8 +191,9 @@ for (const c of SEEDS) {
       await page.waitFor(`wendril.state() === "prompt" && document.getElementById("invert").checked === ${Boolean(c.invert)}`, 'INVERT');
     }
     await typeSeedAndWait(page, c.line);
-    const first = native(c.line, 'q', { invert: c.invert });
+    const first = native(c.line, 'q', { invert: c.invert, plan: true });
     sameScreen(await canvasPixels(), pbmPixels(first.screen), 'the picture');
+    await samePlans([first.plan]);
     const run = await lastRun();
     figures.push({ seed: c.name, pageMs: run.pictureMs - run.enterMs, nativeMs: first.ms });
     const hash = await page.evaluate('location.hash');
@@ -191,8 +203,9 @@ for (const c of SEEDS) {
     await pressKey(c.keys[0]);
     if (keyByte(c.keys[0]).toUpperCase() === 'S') {
       await waitForState('picture', 2);
-      const solution = native(c.line, keyByte(c.keys[0]) + 'q', { invert: c.invert });
+      const solution = native(c.line, keyByte(c.keys[0]) + 'q', { invert: c.invert, plan: true });
       sameScreen(await canvasPixels(), pbmPixels(solution.screen), 'the solution');
+      await samePlans([first.plan, solution.plan]);
       await pressKey(c.keys[1]);
     }
     await waitForState('ended');
@@ -263,11 +276,22 @@ check('New maze while the phases run leaves nothing of the old run', async () =>
 check('the page stays live and the spinner is seen turning while the phases run', async () => {
   const typed = seenRuns.filter((r) => r.enterMs !== null && r.pictureMs !== null);
   if (typed.some((r) => r.turns < 1)) throw new Error('a run never gave the page a turn');
-  const turning = typed.filter((r) => new Set(r.framesDuringPhases.filter((ch) => '|/-\\'.includes(ch) && ch)).size >= 2);
-  console.log(`    (frames of ${typed.length} runs: ${typed.map((r) => r.framesDuringPhases.join('')).join(' ')})`);
-  if (turning.length === 0) {
-    throw new Error(`no run showed two spinner characters in its frames: ${JSON.stringify(typed.map((r) => r.framesDuringPhases))}`);
+  // A run of a few tens of milliseconds may fit in one or two animation frames, so the turning is
+  // looked for in a run long enough for many: the seed of 665 attempts on a processor slowed down.
+  await startNewMaze();
+  await page.send('Emulation.setCPUThrottlingRate', { rate: 20 });
+  let slow;
+  try {
+    await typeSeedAndWait(page, '61341790');
+    slow = await lastRun();
+  } finally {
+    await page.send('Emulation.setCPUThrottlingRate', { rate: 1 });
   }
+  await page.press('q');
+  await waitForState('ended');
+  const shown = new Set(slow.framesDuringPhases.filter((ch) => ch && '|/-\\'.includes(ch)));
+  console.log(`    (frames of the slowed run, ${slow.pictureMs - slow.enterMs} ms: ${slow.framesDuringPhases.join('')})`);
+  if (shown.size < 2) throw new Error(`the slowed run showed ${shown.size} spinner characters in its frames: ${JSON.stringify(slow.framesDuringPhases)}`);
 });
 
 check('the panel shows what a terminal shows', async () => {
@@ -353,6 +377,67 @@ check('keyboard only: New maze, the seed, "s", Save as PNG, INVERT', async () =>
   await page.press('Space');
   await page.waitFor('wendril.state() === "picture" && document.getElementById("invert").checked', 'the inverted maze');
   sameScreen(await canvasPixels(), pbmPixels(native('keyboard', 'q', { invert: true }).screen), 'the inverted maze');
+});
+
+// The bytes of the one download that ACTION starts.
+async function downloaded(action) {
+  finished.clear();
+  const before = readdirSync(downloads).length;
+  await action();
+  const until = Date.now() + 20000;
+  while (finished.size === 0) {
+    if (Date.now() > until) throw new Error('no download');
+    await new Promise((r) => setTimeout(r, 20));
+  }
+  if (readdirSync(downloads).length !== before + 1) throw new Error('not one download');
+  const [guid] = finished.keys();
+  return readFileSync(join(downloads, guid));
+}
+
+// The page printed by Chromium as its print style sheet lays it out: the number of pages.
+const PAPERS = [{ name: 'US Letter', paperWidth: 8.5, paperHeight: 11 }, { name: 'A4', paperWidth: 8.27, paperHeight: 11.69 }];
+async function printedPages(paper, file) {
+  const { data } = await page.send('Page.printToPDF', { paperWidth: paper.paperWidth, paperHeight: paper.paperHeight, printBackground: true });
+  const pdf = Buffer.from(data, 'base64');
+  writeFileSync(join(options.out, file), pdf);
+  return (pdf.toString('latin1').match(/\/Type\s*\/Page(?![a-zA-Z])/g) || []).length;
+}
+
+check('Save plan (SVG) saves the native plan; Print: the picture and the plan, the solution on a second page', async () => {
+  await startNewMaze();
+  const disabled = await page.evaluate('[document.getElementById("save-plan").disabled, document.getElementById("print").disabled]');
+  if (!disabled[0] || !disabled[1]) throw new Error('Save plan or Print is on before there is a maze');
+  await typeSeedAndWait(page, 'print me');
+  const maze = native('print me', 'q', { plan: true });
+  const solution = native('print me', 'Sq', { plan: true });
+  for (const [pictures, plan] of [[1, maze.plan], [2, solution.plan]]) {
+    if (pictures === 2) {
+      // The focus is on Save plan, which keeps its keys: the button, as a touch screen would.
+      await page.click('#solution');
+      await waitForState('picture', 2);
+    }
+    const saved = await downloaded(() => page.click('#save-plan'));
+    if (Buffer.compare(saved, plan) !== 0) throw new Error(`the saved plan of picture ${pictures} is not the native one`);
+    const image = pictures === 1 ? 'print-plan' : 'print-solution';
+    await page.waitFor(`document.getElementById('${image}').complete && document.getElementById('${image}').naturalWidth > 0`, 'the plan to print');
+    for (const paper of PAPERS) {
+      const pages = await printedPages(paper, `print-${pictures}-${paper.name.replace(/ /g, '-')}.pdf`);
+      if (pages !== pictures) throw new Error(`printed on ${paper.name} after picture ${pictures}: ${pages} pages`);
+    }
+  }
+  // The sheet to print now holds both plans.
+  const sheet = await page.evaluate(`(() => {
+    return { hidden: document.getElementById('print-solution').hidden, printable: document.body.classList.contains('printable') };
+  })()`);
+  if (sheet.hidden || !sheet.printable) throw new Error(`the print sheet: ${JSON.stringify(sheet)}`);
+  await page.click('#end');
+  await waitForState('ended');
+  // After the run, both are still there to save and print; a new maze takes them away.
+  if (await page.evaluate('document.getElementById("print").disabled')) throw new Error('Print is off once the run has ended');
+  await startNewMaze();
+  if (await page.evaluate('document.body.classList.contains("printable") || !document.getElementById("print-plan").hidden')) {
+    throw new Error('the old plans are left to print');
+  }
 });
 
 // The canvas at a whole multiple of 640 x 480 CSS pixels where one fits, else as wide as the

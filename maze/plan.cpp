@@ -1,0 +1,192 @@
+// The plan: the maze seen from above, as a standalone SVG drawn from the cell grid.
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "maze/maze.h"
+
+namespace {
+const double ROOT_3 = std::sqrt(3.0);
+
+struct Point {
+    double x, y;
+};
+
+// Grid point (row, column) in the plan's units: cell centres then form a regular lattice.
+Point grid_point(double row, double column) { return {column * ROOT_3 / 2.0, row}; }
+
+// Thousandths, rounded half away from zero, trailing zeros dropped: the same text on every
+// build and in every locale.
+void put_number(std::string& out, double value) {
+    long long m = std::llround(value * 1000.0);
+    if (m < 0) {
+        out += '-';
+        m = -m;
+    }
+    out += std::to_string(m / 1000);
+    int fraction = static_cast<int>(m % 1000);
+    if (fraction == 0) return;
+    char digits[4] = {static_cast<char>('0' + fraction / 100), static_cast<char>('0' + fraction / 10 % 10),
+                      static_cast<char>('0' + fraction % 10), '\0'};
+    int length = 3;
+    while (digits[length - 1] == '0') --length;
+    out += '.';
+    out.append(digits, static_cast<std::size_t>(length));
+}
+
+void put_point(std::string& out, Point p) {
+    put_number(out, p.x);
+    out += ' ';
+    put_number(out, p.y);
+}
+
+// One Unicode scalar value of a well-formed UTF-8 sequence at TEXT: its length, or 0.
+int utf8_length(const unsigned char* text) {
+    const unsigned char b = text[0];
+    int length = 0;
+    std::uint32_t code = 0;
+    if (b >= 0xC2 && b <= 0xDF) length = 2, code = b & 0x1Fu;
+    else if (b >= 0xE0 && b <= 0xEF) length = 3, code = b & 0x0Fu;
+    else if (b >= 0xF0 && b <= 0xF4) length = 4, code = b & 0x07u;
+    else return 0;
+    for (int k = 1; k < length; ++k) {
+        if ((text[k] & 0xC0u) != 0x80u) return 0;
+        code = (code << 6) | (text[k] & 0x3Fu);
+    }
+    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    // XML admits neither of these two.
+    const bool not_a_character = code == 0xFFFE || code == 0xFFFF;
+    if (overlong || surrogate || not_a_character || code > 0x10FFFF) return 0;
+    return length;
+}
+
+// The seed line as XML character data: what XML cannot hold (control characters, bytes that
+// are no UTF-8) becomes U+FFFD.
+void put_text(std::string& out, const char* text) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    while (*s != 0) {
+        const unsigned char b = *s;
+        if (b == '&') out += "&amp;";
+        else if (b == '<') out += "&lt;";
+        else if (b == '>') out += "&gt;";
+        else if (b >= 0x20 && b < 0x7F) out += static_cast<char>(b);
+        else if (int n = b >= 0x80 ? utf8_length(s) : 0; n > 0) {
+            out.append(reinterpret_cast<const char*>(s), static_cast<std::size_t>(n));
+            s += n;
+            continue;
+        } else {
+            out += "\xEF\xBF\xBD";
+        }
+        ++s;
+    }
+}
+
+constexpr int MAX_CELL_ROWS = 64, MAX_CELL_COLUMNS = 64;
+}  // namespace
+
+std::string maze_plan_svg(char** cells, std::int16_t last_cell_row, std::int16_t last_cell_column,
+                          const char* seed, bool solution) {
+    std::string out;
+    if (last_cell_row >= MAX_CELL_ROWS || last_cell_column >= MAX_CELL_COLUMNS) return out;
+    out.reserve(24 * 1024);
+    // 180 mm wide fits A4 and US Letter with room for margins either way up.
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"180mm\" height=\"";
+    const double view_width = last_cell_column * ROOT_3 / 2.0 + 4.0, view_height = last_cell_row + 4.0;
+    put_number(out, 180.0 * view_height / view_width);
+    out += "mm\" viewBox=\"-2 -2 ";
+    put_number(out, view_width);
+    out += ' ';
+    put_number(out, view_height);
+    out += "\">\n<title>WENDRIL maze";
+    if (solution) out += " and its solution";
+    out += ", seed \"";
+    put_text(out, seed);
+    out += "\"</title>\n"
+           "<desc>The maze seen from above: its walls in black, arrows at the entrance and the exit";
+    if (solution) out += ", the solution as a thick red line";
+    out += ".</desc>\n"
+           "<style type=\"text/css\">\n"
+           ".paper { fill: #fff; }\n"
+           ".walls { fill: none; stroke: #000; stroke-width: 0.25; stroke-linecap: round; }\n"
+           ".ends { fill: #000; }\n"
+           ".solution { fill: none; stroke: #e0301e; stroke-width: 0.8; stroke-linecap: round; "
+           "stroke-linejoin: round; }\n"
+           "</style>\n"
+           "<rect class=\"paper\" x=\"-2\" y=\"-2\" width=\"";
+    put_number(out, view_width);
+    out += "\" height=\"";
+    put_number(out, view_height);
+    out += "\"/>\n<path class=\"walls\" d=\"";
+
+    // Each side of each cell once: the grid point at its midpoint says whether it is a wall.
+    bool seen[MAX_CELL_ROWS][MAX_CELL_COLUMNS] = {};
+    const double half_side = 2.0 / ROOT_3;
+    bool first = true;
+    for (int c = 3; c + 3 <= last_cell_column; c += 4) {
+        const int odd = (c - 3) / 4 % 2;
+        for (int r = odd ? 4 : 2; r + 2 + 2 * odd <= last_cell_row; r += 4) {
+            for (int q = 0; q < 6; ++q) {
+                const int mr = r + BASE_DROW[q], mc = c + BASE_DCOL[q];
+                if (seen[mr][mc]) continue;
+                seen[mr][mc] = true;
+                if (cells[mr][mc] != 'W') continue;
+                // The side runs across the half step, half a side to either hand of its midpoint.
+                const Point centre = grid_point(r, c), middle = grid_point(mr, mc);
+                const double ux = (middle.x - centre.x) / 2.0, uy = (middle.y - centre.y) / 2.0;
+                if (!first) out += ' ';
+                first = false;
+                out += 'M';
+                put_point(out, {middle.x - uy * half_side, middle.y + ux * half_side});
+                out += 'L';
+                put_point(out, {middle.x + uy * half_side, middle.y - ux * half_side});
+            }
+        }
+    }
+    out += "\"/>\n<path class=\"ends\" d=\"";
+    // Outside the maze: an arrow down into the entrance (0, 3), another down out of the exit.
+    const Point entrance = grid_point(0, 3), exit = grid_point(last_cell_row, last_cell_column - 3);
+    const double arrow_gap = 0.5, arrow_length = 1.2, arrow_half_width = 0.6;
+    out += 'M';
+    put_point(out, {entrance.x - arrow_half_width, entrance.y - arrow_gap - arrow_length});
+    out += 'L';
+    put_point(out, {entrance.x + arrow_half_width, entrance.y - arrow_gap - arrow_length});
+    out += 'L';
+    put_point(out, {entrance.x, entrance.y - arrow_gap});
+    out += "Z M";
+    put_point(out, {exit.x - arrow_half_width, exit.y + arrow_gap});
+    out += 'L';
+    put_point(out, {exit.x + arrow_half_width, exit.y + arrow_gap});
+    out += 'L';
+    put_point(out, {exit.x, exit.y + arrow_gap + arrow_length});
+    out += "Z\"/>\n";
+
+    if (solution) {
+        // The route has no branches: from the entrance, each cell's one "S" side other than the
+        // one it was entered by leads on, until the exit in the last row.
+        out += "<polyline class=\"solution\" points=\"";
+        put_point(out, entrance);
+        int r = 2, c = 3, from = 2;
+        out += ' ';
+        put_point(out, grid_point(r, c));
+        for (int steps = 0; steps < MAX_CELL_ROWS * MAX_CELL_COLUMNS; ++steps) {
+            int next = -1;
+            for (int q = 0; q < 6 && next < 0; ++q)
+                if (q != from && cells[r + BASE_DROW[q]][c + BASE_DCOL[q]] == 'S') next = q;
+            if (next < 0) break;
+            const int mr = r + BASE_DROW[next], mc = c + BASE_DCOL[next];
+            out += ' ';
+            put_point(out, grid_point(mr, mc));
+            if (mr >= last_cell_row) break;  // the exit
+            r = mr + BASE_DROW[next], c = mc + BASE_DCOL[next];
+            if (r < 2 || r > last_cell_row - 2 || c < 3 || c > last_cell_column - 3) break;
+            out += ' ';
+            put_point(out, grid_point(r, c));
+            from = 5 - next;  // directions q and 5 - q are opposite
+        }
+        out += "\"/>\n";
+    }
+    out += "</svg>\n";
+    return out;
+}
