@@ -7,9 +7,19 @@ CMAKE_FLAGS ?=
 # The build's own sub-makes would each announce the directory they enter and leave.
 MAKEFLAGS += --no-print-directory
 
+# Every path reaches the shell quoted and never starting with "-" ($(call path,PATH)), and cmake's
+# source folder as ./, so a clone under a folder with a space or one starting with "-" builds.
+q = '$(subst ','\'',$(1))'
+path = $(call q,$(if $(filter -%,$(1)),./$(1),$(1)))
+
 # Configure output is only wanted when it goes wrong: errors, warnings and the display summary go to
 # standard error.
-configure = cmake -S . -B $(1) $(2) $(CMAKE_FLAGS) >/dev/null
+configure = cmake -S ./ -B $(call path,$(1)) $(2) $(CMAKE_FLAGS) >/dev/null
+
+# One build at a time in a build folder: two `make run` at once in a fresh clone would otherwise
+# compile the same objects over each other. The lock is a file beside the folder, made before it.
+lock = exec 9>$(call q,$(dir $(BUILD)).$(notdir $(BUILD)).lock) && flock 9
+build_locked = $(lock) && $(call configure,$(1),$(2)) && cmake --build $(call path,$(1)) -j $(JOBS) $(3)
 
 # Seconds each libFuzzer target runs: `make fuzz FUZZ_SECONDS=600`; `make test` gives each 20.
 FUZZ_SECONDS ?= 60
@@ -18,35 +28,43 @@ FUZZ_SECONDS ?= 60
 # modules; a node from elsewhere does not look for them.
 WEB_BUILD ?= $(BUILD)-web
 export NODE_PATH := /usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
-web_configure = cmake -S . -B $(WEB_BUILD) $(1) -DCMAKE_BUILD_TYPE=Release \
+web_configure = cmake -S ./ -B $(call path,$(WEB_BUILD)) $(1) -DCMAKE_BUILD_TYPE=Release \
 	-DCMAKE_TOOLCHAIN_FILE=$$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake >/dev/null
 
-.PHONY: all program run test fuzz web web-build bench bench-web deb install uninstall clean
+.PHONY: all program configure-tests run test fuzz web web-build bench bench-web deb piuparts install \
+	install-built uninstall clean
 
 all: program
 
 program:
 	@scripts/install-deps run
-	@$(call configure,$(BUILD))
-	@cmake --build $(BUILD) -j $(JOBS) --target wendril
+	@$(call build_locked,$(BUILD),,--target wendril)
 
+# ARGS are words for the shell, as in any make command line: make run ARGS=INVERT. `./wendril-dev
+# run` hands its own arguments to the program unchanged.
 run: program
-	@$(BUILD)/wendril $(ARGS)
+	@$(call path,$(BUILD))/wendril $(ARGS)
+
+test_flags = -DWENDRIL_WERROR=ON -DWENDRIL_TESTS=ON
+web_page_flag = -DWENDRIL_WEB_PAGE=$(call q,$(if $(filter /%,$(WEB_BUILD)),$(WEB_BUILD),$(CURDIR)/$(WEB_BUILD))/page)
+
+# The test build configured as `make test` does it, and nothing built.
+configure-tests:
+	@$(lock) && $(call configure,$(BUILD),$(test_flags) $(web_page_flag))
 
 test:
 	@scripts/install-deps test
-	@$(call configure,$(BUILD),-DWENDRIL_WERROR=ON -DWENDRIL_TESTS=ON -DWENDRIL_WEB_PAGE=$(abspath $(WEB_BUILD))/page)
-	@cmake --build $(BUILD) -j $(JOBS)
+	@$(call build_locked,$(BUILD),$(test_flags) $(web_page_flag))
 	@$(MAKE) web-build WEB_CMAKE_FLAGS=-DWENDRIL_WERROR=ON
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	@$(call configure,$(BUILD)-sanitize,-DWENDRIL_WERROR=ON -DWENDRIL_TESTS=ON -DWENDRIL_SANITIZE=ON -DWENDRIL_SUMMARY=OFF -DCMAKE_BUILD_TYPE=Debug)
-	@cmake --build $(BUILD)-sanitize -j $(JOBS)
-	@cd $(BUILD)-sanitize && ctest --output-on-failure -j $(JOBS)
-	@scripts/fuzz 20 $(BUILD)-fuzz
+	@cd $(call path,$(BUILD)) && ctest --output-on-failure -j $(JOBS)
+	@$(call configure,$(BUILD)-sanitize,$(test_flags) -DWENDRIL_SANITIZE=ON -DWENDRIL_SUMMARY=OFF -DCMAKE_BUILD_TYPE=Debug)
+	@cmake --build $(call path,$(BUILD)-sanitize) -j $(JOBS)
+	@cd $(call path,$(BUILD)-sanitize) && ctest --output-on-failure -j $(JOBS)
+	@scripts/fuzz 20 $(call path,$(BUILD)-fuzz)
 
 fuzz:
 	@scripts/install-deps test
-	@scripts/fuzz $(FUZZ_SECONDS) $(BUILD)-fuzz
+	@scripts/fuzz $(FUZZ_SECONDS) $(call path,$(BUILD)-fuzz)
 
 # The page in $(WEB_BUILD)/page: index.html, wendril.js and wendril.wasm, for any static server.
 web:
@@ -56,33 +74,52 @@ web:
 
 web-build:
 	@$(call web_configure,$(WEB_CMAKE_FLAGS))
-	@cmake --build $(WEB_BUILD) -j $(JOBS)
+	@cmake --build $(call path,$(WEB_BUILD)) -j $(JOBS)
 
 # The page against the native program, in turns: Enter to the picture, and the page's load time.
 bench-web:
 	@scripts/install-deps test
-	@$(call configure,$(BUILD))
-	@cmake --build $(BUILD) -j $(JOBS) --target wendril
+	@$(call build_locked,$(BUILD),,--target wendril)
 	@$(MAKE) web-build
-	@node bench/web.mjs --page $(WEB_BUILD)/page --wendril $(BUILD)/wendril
+	@node bench/web.mjs --page $(call path,$(WEB_BUILD)/page) --wendril $(call path,$(BUILD)/wendril)
 
 bench:
 	@scripts/install-deps bench
 	@scripts/bench
 
-# PREFIX (default /usr/local) and DESTDIR as usual: make install PREFIX=/opt/wendril DESTDIR=/tmp/stage
+# PREFIX (default /usr/local) and DESTDIR as usual: make install PREFIX=/opt/wendril DESTDIR=/tmp/stage.
+# The program is installed stripped (NOSTRIP=1 keeps its symbols); the install notes what it made in
+# PREFIX/share/doc/wendril/install_manifest.txt, and make uninstall removes that and nothing else,
+# without building anything. A relative DESTDIR is taken from the folder make was started in
+# (before any -C).
+start_dir := $(or $(PWD),$(CURDIR))
+install_built = WENDRIL_START_DIR=$(call q,$(start_dir)) DESTDIR=$(call q,$(DESTDIR)) NOSTRIP=$(call q,$(NOSTRIP)) \
+	scripts/install $(call path,$(BUILD)) $(call q,$(PREFIX))
 install: program
-	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	@$(install_built)
 
-uninstall: program
-	@DESTDIR="$(DESTDIR)" scripts/uninstall $(BUILD) "$(PREFIX)"
+# The install of a program already built, without building: `./wendril-dev install` builds as the
+# user and runs this one through sudo.
+install-built:
+	@$(install_built)
 
+uninstall:
+	@WENDRIL_START_DIR=$(call q,$(start_dir)) DESTDIR=$(call q,$(DESTDIR)) \
+	  scripts/uninstall $(call q,$(PREFIX))
+
+# The package is built apart, in $(BUILD)-deb, with Debian's hardening flags (dpkg-buildflags).
+DEB_BUILD ?= $(BUILD)-deb
 deb:
 	@scripts/install-deps deb
-	@$(call configure,$(BUILD))
-	@cmake --build $(BUILD) -j $(JOBS) --target wendril
-	@cd $(BUILD) && cpack -G DEB >cpack.log 2>&1 || { cat cpack.log >&2; exit 1; }
-	@echo "make deb: $(BUILD)/$$(cd $(BUILD) && ls -t wendril_*.deb | head -n 1)"
+	@scripts/deb-build $(call path,$(DEB_BUILD)) $(JOBS)
+
+# The package installed, removed and purged by piuparts in a clean Debian 12 root (needs root; the
+# base root is made once with debootstrap and kept in PIUPARTS_CACHE, default /var/cache/wendril-piuparts).
+piuparts:
+	@scripts/install-deps piuparts
+	@scripts/deb-build $(call path,$(DEB_BUILD)) $(JOBS)
+	@scripts/piuparts $(call path,$(DEB_BUILD))
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-bench $(BUILD)-fuzz $(WEB_BUILD)
+	rm -rf $(call path,$(BUILD)) $(call path,$(BUILD)-sanitize) $(call path,$(BUILD)-bench) \
+	  $(call path,$(BUILD)-fuzz) $(call path,$(DEB_BUILD)) $(call path,$(WEB_BUILD))

@@ -1,39 +1,54 @@
 #!/usr/bin/env bash
-# make install into a temporary DESTDIR: the files and modes, the man page, the desktop entry, the
-# installed program's picture, and make uninstall leaving nothing.
+# make install into a temporary DESTDIR: the files and modes, a stripped program, the man page, the
+# desktop entry and the AppStream metainfo, the installed program's picture, and make uninstall
+# removing what the install made and nothing else.
 #   test_install.sh BUILD SOURCE VERSION
 build="$1" source="$2" version="$3"
 source "$(dirname "$0")/common.sh"
 
 dest="$work/dest"
 prefix=/usr/local
-DESTDIR="$dest" cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
-  { cat "$work/install.log"; fail "cmake --install"; exit 1; }
+# A folder of the user's on the way, which must outlive the uninstall.
+mkdir -p "$dest$prefix/share/applications"
+DESTDIR="$dest" "$source/scripts/install" "$build" "$prefix" >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log"; fail "scripts/install"; exit 1; }
 
+id=io.github.wendril.wendril
 expected="755 bin/wendril
-644 share/applications/wendril.desktop
+644 share/applications/$id.desktop
 644 share/doc/wendril/changelog.gz
 644 share/doc/wendril/copyright
+644 share/doc/wendril/install_manifest.txt
 644 share/icons/hicolor/128x128/apps/wendril.png
 644 share/icons/hicolor/256x256/apps/wendril.png
 644 share/icons/hicolor/48x48/apps/wendril.png
-644 share/man/man6/wendril.6.gz"
+644 share/man/man6/wendril.6.gz
+644 share/metainfo/$id.metainfo.xml"
 actual="$(cd "$dest$prefix" && find . ! -type d -printf '%m %P\n' | sort -k 2)"
 [ "$actual" = "$expected" ] || fail "installed files differ:$(diff <(echo "$expected") <(echo "$actual"))"
+
+program="$dest$prefix/bin/wendril"
+kind="$(file "$program")"
+grep -q ', stripped' <<<"$kind" || fail "the installed program is not stripped: $kind"
+sections="$(readelf -SW "$program")"
+grep -q '\.symtab' <<<"$sections" && fail "the installed program keeps its symbol table"
+grep -q '\.comment' <<<"$sections" && fail "the installed program keeps its .comment section"
+[ ! -e "$build/install_manifest.txt" ] || fail "the install left CMake's manifest in the build folder"
 
 page="$work/wendril.6"
 zcat "$dest$prefix/share/man/man6/wendril.6.gz" >"$page"
 warnings="$(groff -man -ww -z "$page" 2>&1)"
 [ -z "$warnings" ] || fail "groff warns about the man page: $warnings"
-for section in NAME SYNOPSIS DESCRIPTION KEYS ENVIRONMENT FILES "EXIT STATUS" EXAMPLES; do
+for section in NAME SYNOPSIS DESCRIPTION KEYS SEEDS ENVIRONMENT FILES "EXIT STATUS" EXAMPLES BUGS "SEE ALSO"; do
   grep -qx "\.SH \"\?$section\"\?" "$page" || fail "the man page has no $section section"
 done
-for word in WENDRIL_DISPLAY WENDRIL_SCREEN WENDRIL.MEM; do
+for word in WENDRIL_DISPLAY WENDRIL_SCREEN WENDRIL.MEM TMUX NO_COLOR DISPLAY WAYLAND_DISPLAY "desktop entry" "make web"; do
   grep -q "$word" "$page" || fail "the man page does not mention $word"
 done
-grep -q "^\.TH WENDRIL 6 .*\"WENDRIL $version\"" "$page" || fail "the man page is not of version $version"
+grep -Eq "^\.TH WENDRIL 6 \"[0-9]{4}-[0-9]{2}-[0-9]{2}\" \"WENDRIL $version\"" "$page" ||
+  fail "the man page is not dated or not of version $version: $(grep '^\.TH' "$page")"
 
-entry="$dest$prefix/share/applications/wendril.desktop"
+entry="$dest$prefix/share/applications/$id.desktop"
 problems="$(desktop-file-validate "$entry" 2>&1)"
 [ -z "$problems" ] || fail "desktop-file-validate: $problems"
 grep -qx 'Terminal=true' "$entry" || fail "the desktop entry does not open a terminal"
@@ -41,16 +56,33 @@ for size in 48 128 256; do
   got="$(identify -format '%wx%h' "$dest$prefix/share/icons/hicolor/${size}x${size}/apps/wendril.png")"
   [ "$got" = "${size}x${size}" ] || fail "the ${size}x${size} icon is $got"
 done
+# The metainfo, and the tree it stands in: its desktop entry and icons found.
+appstreamcli validate --pedantic --no-net "$dest$prefix/share/metainfo/$id.metainfo.xml" >"$work/appstream.log" 2>&1 ||
+  fail "appstreamcli validate: $(cat "$work/appstream.log")"
+grep -q '^[EWIP]:' "$work/appstream.log" && fail "appstreamcli validate --pedantic: $(cat "$work/appstream.log")"
 
 # Run from a directory of the user's, as after a real install.
-draws_hello installed "$dest$prefix/bin/wendril"
+draws_hello installed "$program"
+
+# NOSTRIP=1 keeps the symbols.
+DESTDIR="$work/unstripped" NOSTRIP=1 "$source/scripts/install" "$build" "$prefix" >/dev/null 2>&1 ||
+  fail "scripts/install with NOSTRIP=1"
+grep -q 'not stripped' <<<"$(file "$work/unstripped$prefix/bin/wendril")" || fail "NOSTRIP=1 stripped the program"
 
 # Something of the user's beside the program's files must survive the uninstall.
 touch "$dest$prefix/share/applications/other.desktop"
-DESTDIR="$dest" "$source/scripts/uninstall" "$build" "$prefix" >"$work/uninstall.log" 2>&1 ||
+DESTDIR="$dest" "$source/scripts/uninstall" "$prefix" >"$work/uninstall.log" 2>&1 ||
   { cat "$work/uninstall.log"; fail "scripts/uninstall"; }
-left="$(cd "$dest$prefix" && find . ! -type d -printf '%P\n')"
-[ "$left" = "share/applications/other.desktop" ] || fail "after uninstall: ${left:-nothing}"
-[ ! -e "$dest$prefix/share/doc/wendril" ] || fail "uninstall left share/doc/wendril"
+left="$(cd "$dest" && find . -mindepth 1 -printf '%P\n' | sort)"
+expected_left="usr
+usr/local
+usr/local/share
+usr/local/share/applications
+usr/local/share/applications/other.desktop"
+[ "$left" = "$expected_left" ] || fail "after uninstall:$(diff <(echo "$expected_left") <(echo "$left"))"
+# A second uninstall finds nothing to remove and says so.
+DESTDIR="$dest" "$source/scripts/uninstall" "$prefix" >"$work/again.log" 2>&1 &&
+  fail "a second uninstall did not say that nothing is installed"
+grep -q 'no WENDRIL installed here' "$work/again.log" || fail "a second uninstall said: $(cat "$work/again.log")"
 
-finish "install, man page, desktop entry, program and uninstall"
+finish "install, man page, desktop entry, metainfo, program and uninstall"

@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
-# The Debian package: its control fields and contents, lintian without errors, and the packaged
-# program's picture; the README names the package of this version.
-#   test_package.sh BUILD SOURCE VERSION
-build="$1" source="$2" version="$3"
+# The Debian package as make deb builds it (scripts/deb-build, in a folder of its own): its control
+# fields and contents, lintian --pedantic with no tag at all, its desktop entry and metainfo, and the
+# packaged program's picture; the README names the package of this version and the project's home.
+#   test_package.sh BUILD SOURCE VERSION HOMEPAGE
+build="$1" source="$2" version="$3" homepage="$4"
 source "$(dirname "$0")/common.sh"
 
-(cd "$build" && cpack -G DEB -B "$work" >"$work/cpack.log" 2>&1) ||
-  { cat "$work/cpack.log"; fail "cpack"; exit 1; }
-deb="$work/wendril_${version}_amd64.deb"
-[ -f "$deb" ] || { fail "no $(basename "$deb"): $(ls "$work")"; exit 1; }
+"$source/scripts/deb-build" "$work/deb" 2 >"$work/deb-build.log" 2>&1 ||
+  { cat "$work/deb-build.log"; fail "scripts/deb-build"; exit 1; }
+deb="$work/deb/wendril_${version}_amd64.deb"
+[ -f "$deb" ] || { fail "no $(basename "$deb"): $(ls "$work/deb")"; exit 1; }
 
 field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = wendril ] || fail "Package: $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
 [ "$(field Architecture)" = amd64 ] || fail "Architecture: $(field Architecture)"
 [ "$(field Recommends)" = "libsdl2-2.0-0, libchafa0" ] || fail "Recommends: $(field Recommends)"
+[ "$(field Section)" = games ] || fail "Section: $(field Section)"
+[ "$(field Homepage)" = "$homepage" ] || fail "Homepage: $(field Homepage)"
+grep -q "$homepage/issues" <<<"$(field Description)" || fail "the description does not say where to report problems"
 # Depends is what the program needs: the packages that hold the libraries it links, and libpng's,
 # which it may open itself; no more, no fewer.
 holder() {
@@ -22,7 +26,7 @@ holder() {
     '{ split($0, p, ": "); if (substr(p[2], length(p[2]) - length(l) + 1) == l) { sub(/:.*/, "", p[1]); print p[1] } }' |
     head -n 1
 }
-linked="$( (for library in $(objdump -p "$build/wendril" | awk '$1 == "NEEDED" { print $2 }'); do
+linked="$( (for library in $(objdump -p "$work/deb/wendril" | awk '$1 == "NEEDED" { print $2 }'); do
   holder "$library"; done; echo libpng16-16) | sort -u)"
 depends="$(field Depends)"
 named="$(echo "$depends" | tr ',' '\n' | awk '{ print $1 }' | sort -u)"
@@ -30,25 +34,45 @@ named="$(echo "$depends" | tr ',' '\n' | awk '{ print $1 }' | sort -u)"
   fail "Depends ($depends) is not the packages of the linked libraries ($(echo $linked))"
 
 contents="$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print substr($1, 1, 10), $6 }' | sort -k 2)"
-expected="-rwxr-xr-x ./usr/bin/wendril
--rw-r--r-- ./usr/share/applications/wendril.desktop
+id=io.github.wendril.wendril
+expected="-rwxr-xr-x ./usr/games/wendril
+-rw-r--r-- ./usr/share/applications/$id.desktop
 -rw-r--r-- ./usr/share/doc/wendril/changelog.gz
 -rw-r--r-- ./usr/share/doc/wendril/copyright
 -rw-r--r-- ./usr/share/icons/hicolor/128x128/apps/wendril.png
 -rw-r--r-- ./usr/share/icons/hicolor/256x256/apps/wendril.png
 -rw-r--r-- ./usr/share/icons/hicolor/48x48/apps/wendril.png
--rw-r--r-- ./usr/share/man/man6/wendril.6.gz"
+-rw-r--r-- ./usr/share/man/man6/wendril.6.gz
+-rw-r--r-- ./usr/share/metainfo/$id.metainfo.xml"
 [ "$contents" = "$expected" ] || fail "package contents differ:$(diff <(echo "$expected") <(echo "$contents"))"
 owners="$(dpkg-deb --contents "$deb" | awk '{ print $2 }' | sort -u)"
 [ "$owners" = root/root ] || fail "files owned by $owners"
 
-lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 ||
-  fail "lintian: $(grep -v 'root privileges' "$work/lintian.log")"
-grep '^[EW]:' "$work/lintian.log" | sed 's/^/lintian: /'
+# Every tag, down to the pedantic and informational ones (hardening, unneeded sections, the
+# copyright file's format): none is accepted.
+lintian --pedantic -I --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 ||
+  fail "lintian failed: $(cat "$work/lintian.log")"
+tags="$(grep -E '^[EWIPX]: ' "$work/lintian.log")"
+[ -z "$tags" ] || fail "lintian --pedantic -I: $tags"
 
 dpkg-deb -x "$deb" "$work/root"
-draws_hello packaged "$work/root/usr/bin/wendril"
+draws_hello packaged "$work/root/usr/games/wendril"
+problems="$(desktop-file-validate "$work/root/usr/share/applications/$id.desktop" 2>&1)"
+[ -z "$problems" ] || fail "desktop-file-validate: $problems"
+appstreamcli validate --pedantic --no-net "$work/root/usr/share/metainfo/$id.metainfo.xml" >"$work/appstream.log" 2>&1 ||
+  fail "appstreamcli validate: $(cat "$work/appstream.log")"
+grep -q '^[EWIP]:' "$work/appstream.log" && fail "appstreamcli validate --pedantic: $(cat "$work/appstream.log")"
+grep -qx 'License: MIT' "$work/root/usr/share/doc/wendril/copyright" || fail "the copyright file names no MIT licence"
+# Debian's hardening: read-only relocations bound at start, a position-independent program, the
+# fortified functions.
+elf="$(readelf -dlsW --dyn-syms "$work/root/usr/games/wendril")"
+grep -q 'FLAGS.*BIND_NOW' <<<"$elf" || fail "the packaged program is not bound now"
+grep -q GNU_RELRO <<<"$elf" || fail "the packaged program has no RELRO"
+grep -q '__[a-z]*printf_chk' <<<"$elf" || fail "the packaged program has no fortified functions"
 
 grep -q "wendril_${version}_amd64.deb" "$source/README.md" || fail "README.md does not name wendril_${version}_amd64.deb"
+grep -q "$homepage" "$source/README.md" || fail "README.md does not name the project's home, $homepage"
+grep -q "$homepage" "$source/dist/wendril.6.in" "$work/root/usr/share/doc/wendril/copyright" ||
+  fail "the copyright file does not name the project's home"
 
 finish "package $(basename "$deb") (Depends: $depends)"

@@ -263,10 +263,32 @@ std::vector<std::string> directory_entries(const std::string& directory) {
     return names;
 }
 
+namespace {
+std::string preload_link_folder;
+void remove_preload_link() {
+    std::error_code ignored;
+    std::filesystem::remove_all(preload_link_folder, ignored);
+}
+}  // namespace
+
 std::string interpose_library() {
-    std::string binary = std::filesystem::absolute(wendril_binary()).string();
-    std::string path = binary.substr(0, binary.rfind('/') + 1) + "libwendril_interpose.so";
-    return file_exists(path) ? path : "";
+    static std::string library = [] {
+        std::string binary = std::filesystem::absolute(wendril_binary()).string();
+        std::string path = binary.substr(0, binary.rfind('/') + 1) + "libwendril_interpose.so";
+        if (!file_exists(path)) return std::string();
+        // LD_PRELOAD takes no path with a space or a colon in it (it splits its list there): a
+        // build in such a folder is preloaded through a link from a plain one.
+        if (path.find_first_of(" :") == std::string::npos) return path;
+        char folder[] = "/tmp/wendril-preload-XXXXXX";
+        if (mkdtemp(folder) == nullptr) return path;
+        preload_link_folder = folder;
+        std::atexit(remove_preload_link);
+        std::string link = preload_link_folder + "/libwendril_interpose.so";
+        std::error_code failed;
+        std::filesystem::create_symlink(path, link, failed);
+        return failed ? path : link;
+    }();
+    return library;
 }
 
 const std::vector<int>& ending_signals() {

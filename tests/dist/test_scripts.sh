@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The developer scripts on a copy of the tree under folders named "a b" and "-c": two
+# `./wendril-dev run` at once in the fresh copy, serialised by the build lock (the test holds the
+# lock first, so the order is forced, not hoped for); the arguments of `./wendril-dev run` reaching
+# the program as the words given; the test build configured with the page's full path; make install
+# and make uninstall with a relative DESTDIR, the uninstall after make clean building nothing and
+# removing every folder the install made and no other.
+#   test_scripts.sh SOURCE
+source="$1"
+source "$(dirname "$0")/common.sh"
+
+command -v git >/dev/null && git -C "$source" rev-parse --git-dir >/dev/null 2>&1 ||
+  { echo "SKIP: the source is not a git checkout, so its files cannot be listed"; exit 77; }
+clone="$work/a b/-c/wendril"
+mkdir -p "$clone"
+git -C "$source" ls-files -z -co --exclude-standard |
+  tar -C "$source" --null --ignore-failed-read -T - -cf - 2>/dev/null | tar -C "$clone" -xf - ||
+  { fail "copying the tree"; exit 1; }
+[ ! -e "$clone/build" ] || { fail "the copy has a build folder"; exit 1; }
+
+# Every process below PID, itself included.
+descendants() {
+  local all=" $1 " grew=1
+  while [ "$grew" -eq 1 ]; do
+    grew=0
+    while read -r pid ppid; do
+      if [[ "$all" == *" $ppid "* && "$all" != *" $pid "* ]]; then all+="$pid "; grew=1; fi
+    done < <(ps -e -o pid= -o ppid=)
+  done
+  echo $all
+}
+# waiting_for_lock PID: true once a process below PID waits in flock, false once the build
+# folder appears while the test still holds the lock.
+waiting_for_lock() {
+  local k
+  for ((k = 0; k < 600; k++)); do
+    for pid in $(descendants "$1"); do
+      [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = flock ] && return 0
+    done
+    [ -e "$clone/build" ] && return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# Two runs at once in the fresh copy. The test holds the build lock, both runs start and must
+# wait for it without touching the build folder; then the lock is let go.
+lockfile="$clone/.build.lock"
+setsid flock "$lockfile" sh -c "touch '$work/held'; exec sleep 600" &
+holder=$!
+for ((k = 0; k < 200; k++)); do [ -e "$work/held" ] && break; sleep 0.05; done
+for run in 1 2; do
+  mkdir -p "$work/run$run"
+  (cd "$work/run$run" && printf 'hello\nx' |
+     WENDRIL_DISPLAY=none WENDRIL_SCREEN="$work/run$run/h.pbm" "$clone/wendril-dev" run) \
+    >"$work/run$run/output" 2>&1 &
+  eval "pid$run=$!"
+done
+waiting_for_lock "$pid1" && waiting_for_lock "$pid2" ||
+  fail "./wendril-dev run built without waiting for the build lock"
+kill -- "-$holder" 2>/dev/null
+wait "$holder" 2>/dev/null
+for run in 1 2; do
+  eval "pid=\$pid$run"
+  wait "$pid" || fail "run $run of two at once failed: $(tail -n 5 "$work/run$run/output")"
+  digest="$(sha256sum "$work/run$run/h.pbm" 2>/dev/null | cut -d ' ' -f 1)"
+  [ "$digest" = 78cf43faa1ff34e175262d4f9b143819eb2949d3a286e8d7d06f80d52b3d05e1 ] ||
+    fail "run $run of two at once drew ${digest:-nothing}"
+done
+
+# The words given, each one argument: any other command line than INVERT is the usage text, and
+# nothing in them is run.
+for words in 'INVERT; echo INJECTED >&2; false' '$(echo INVERT)' 'INVERT INVERT' '`echo INVERT`'; do
+  out="$(cd "$work" && printf 'hello\nx' | WENDRIL_DISPLAY=none "$clone/wendril-dev" run "$words" 2>&1)"
+  status=$?
+  [ "$status" -eq 0 ] || fail "./wendril-dev run '$words' ended with $status"
+  grep -q 'Usage:  WENDRIL \[INVERT\]' <<<"$out" || fail "./wendril-dev run '$words' did not print the usage text"
+  grep -q INJECTED <<<"$out" && fail "./wendril-dev run '$words' ran a command of its argument"
+done
+(cd "$work" && printf 'hello\nx' | WENDRIL_DISPLAY=none WENDRIL_SCREEN="$work/inverted.pbm" \
+  "$clone/wendril-dev" run INVERT >/dev/null 2>&1) || fail "./wendril-dev run INVERT failed"
+digest="$(sha256sum "$work/inverted.pbm" 2>/dev/null | cut -d ' ' -f 1)"
+[ "$digest" = 2310ec57f3a69cb5e1b2a82a8324725b86b4c4dd3b8da277ce1867b4c59916ab ] ||
+  fail "./wendril-dev run INVERT drew ${digest:-nothing}"
+
+# The test build, configured as make test does it, with the page's whole path in the cache.
+make -C "$clone" configure-tests >"$work/configure.log" 2>&1 ||
+  fail "make configure-tests in the copy: $(tail -n 5 "$work/configure.log")"
+page="$(sed -n 's/^WENDRIL_WEB_PAGE:PATH=//p' "$clone/build/CMakeCache.txt")"
+[ "$page" = "$clone/build-web/page" ] || fail "the test build's page is '$page', not '$clone/build-web/page'"
+
+# make install and make uninstall, DESTDIR relative to the folder make was started in; one of the
+# folders on the way was there before and stays.
+mkdir -p "$work/from/stage/opt/other"
+prefix="/opt/my wendril"
+(cd "$work/from" && make -C "$clone" install PREFIX="$prefix" DESTDIR=stage) >"$work/install.log" 2>&1 ||
+  fail "make install: $(tail -n 5 "$work/install.log")"
+[ -x "$work/from/stage$prefix/bin/wendril" ] || fail "make install with DESTDIR=stage put nothing in $work/from/stage"
+(cd "$work/from" && make -C "$clone" install PREFIX="$prefix" DESTDIR=new/stage) >>"$work/install.log" 2>&1 ||
+  fail "make install: $(tail -n 5 "$work/install.log")"
+make -C "$clone" clean >/dev/null 2>&1
+for destdir in stage new/stage; do
+  (cd "$work/from" && make -C "$clone" uninstall PREFIX="$prefix" DESTDIR="$destdir") >"$work/uninstall.log" 2>&1 ||
+    fail "make uninstall DESTDIR=$destdir: $(tail -n 5 "$work/uninstall.log")"
+done
+[ ! -e "$clone/build" ] || fail "make uninstall after make clean built something"
+left="$(cd "$work/from" && find . -mindepth 1 -printf '%P\n' | sort)"
+expected="stage
+stage/opt
+stage/opt/other"
+[ "$left" = "$expected" ] || fail "after make uninstall:$(diff <(echo "$expected") <(echo "$left"))"
+
+finish "the developer scripts in a folder named '-c' under one named 'a b'"
