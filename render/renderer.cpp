@@ -84,8 +84,8 @@ struct CornerData {
     std::uint8_t kind;
 };
 
-CornerData corner_of(std::int32_t n) {
-    const std::uint8_t* record = record_at(n);
+[[gnu::always_inline]] inline CornerData corner_of(RecordWalk& walk, std::int32_t n) {
+    const std::uint8_t* record = walk_record(walk, n);
     return CornerData{read_horizontal(record), read_vertical(record), read_kind(record)};
 }
 
@@ -98,22 +98,23 @@ void render_relief(std::int16_t grid_rows, std::int16_t grid_columns, std::int32
     const ScreenMapping mapping =
         map_screen(horizontal_min, horizontal_max, vertical_min, vertical_max, pixel_aspect);
 
+    RecordWalk walk = walk_begin();
     for (std::int32_t m = 0; m < record_count; ++m) {
-        const std::uint8_t* entry = record_at(m);
+        const std::uint8_t* entry = walk_record(walk, m);
         const std::int16_t a = read_row(entry);
         const std::int16_t b = read_column(entry);
         if (a >= grid_rows - 1 || b >= grid_columns - 1) continue;
 
         const std::int32_t first = static_cast<std::int32_t>(a) * grid_columns + b;
-        const std::uint8_t* p0 = record_at(first);
+        const std::uint8_t* p0 = walk_record(walk, first);
         std::int32_t shade = read_shade(p0);
         if (shade >= SHADE_HIDDEN) continue;
         std::array<CornerData, 4> corners;
         corners[0] = CornerData{read_horizontal(p0), read_vertical(p0), read_kind(p0)};
         if (shade < SHADE_CHECKERED) shade = stretch_shade(shade, shade_min, shade_max);
-        corners[1] = corner_of(first + grid_columns);
-        corners[2] = corner_of(first + grid_columns + 1);
-        corners[3] = corner_of(first + 1);
+        corners[1] = corner_of(walk, first + grid_columns);
+        corners[2] = corner_of(walk, first + grid_columns + 1);
+        corners[3] = corner_of(walk, first + 1);
 
         if (show_solution != 0) {
             bool on_path = true;
@@ -131,4 +132,5 @@ void render_relief(std::int16_t grid_rows, std::int16_t grid_columns, std::int32
         }
         fill_quad(sx, sy, shade);
     }
+    walk_end(walk);
 }

@@ -80,9 +80,9 @@ extern std::uint8_t** page_buffers;
 extern std::int32_t page_first_record[PAGE_BUFFERS];
 extern std::int32_t page_last_use[PAGE_BUFFERS];
 extern std::int16_t pages_in_memory;
-// Advanced by the fill for every buffer it stamps, then each time a call leaves a buffer for
-// another: a buffer's stamp is the clock when it was last left, so the least recently used
-// buffer is still the one of least stamp.
+// Advanced by the fill for every buffer it stamps, then for each of the two recent buffers, the
+// older first, when a fetch goes elsewhere: stamps keep the order of last use, so the least
+// recently used buffer is still the one of least stamp.
 extern std::int32_t access_clock;
 // For every page of the file, the buffer that holds it, or -1: no two buffers hold the same page,
 // so this finds the buffer that the scan in buffer order would stop at.
@@ -106,20 +106,88 @@ enum class FillResult { success, no_disk_space, cannot_create };
 
 // Creates the scratch file and writes every page with zeroed records.
 FillResult fill_scratch_file(std::int32_t record_count);
-// The buffer that the last record_at used, with its first record and its address.
-extern int recent_buffer;
-extern std::int32_t recent_first_record;
-extern std::uint8_t* recent_records;
-// record_at for a record outside the recent buffer.
-std::uint8_t* record_at_elsewhere(std::int32_t n);
-// The address of record N inside a page buffer, valid for at least the seven following calls.
-// Inline: it runs two and a half million times in a run, mostly in the buffer of the call before.
+// The two buffers used last, in two slots that stay where they are, and which slot was used
+// last. A fetch in either slot changes nothing but that flag; only a fetch elsewhere moves the
+// access clock. An empty slot's first record lies so far from every record that none falls in it.
+struct RecentBuffers {
+    std::int32_t a_first;
+    std::uint8_t* a_records;
+    std::int32_t b_first;
+    std::uint8_t* b_records;
+    bool a_is_recent;
+};
+constexpr std::int32_t NO_BUFFER_FIRST = INT32_MIN;
+extern RecentBuffers recent_buffers;
+
+// A phase's run of fetches with the two recent buffers held in locals, so that the compiler keeps
+// them in registers even across stores into records (which may alias any global); so a walk is
+// never passed to a call that is not inlined, and its operations are always inlined. Between
+// walk_begin and walk_end, every fetch goes through the walk: nothing else calls record_at.
+struct RecordWalk {
+    RecentBuffers at;
+    std::uint64_t fetches;
+};
+[[gnu::always_inline]] inline RecordWalk walk_begin() { return RecordWalk{recent_buffers, 0}; }
+[[gnu::always_inline]] inline void walk_end(const RecordWalk& w) {
+    recent_buffers = w.at;
+    if (counting_fetches) fetch_count += w.fetches;
+}
+// A fetch of a record whose page is in no buffer, with the slots in recent_buffers; leaves the
+// new slots there.
+std::uint8_t* record_miss(std::int32_t n);
+
+// The address of record N inside a page buffer, valid for at least the seven following fetches.
+// Inline: it runs two and a half million times in a run, mostly in one of the last two buffers.
+[[gnu::always_inline]] inline std::uint8_t* walk_record(RecordWalk& w, std::int32_t n) {
+    ++w.fetches;
+    // Unsigned: n lies below a buffer's first record or beyond its last alike.
+    std::uint32_t entry = static_cast<std::uint32_t>(n) - static_cast<std::uint32_t>(w.at.a_first);
+    if (entry < PAGE_RECORDS) {
+        w.at.a_is_recent = true;
+        return w.at.a_records + std::size_t{entry} * RECORD_SIZE;
+    }
+    entry = static_cast<std::uint32_t>(n) - static_cast<std::uint32_t>(w.at.b_first);
+    if (entry < PAGE_RECORDS) {
+        w.at.a_is_recent = false;
+        return w.at.b_records + std::size_t{entry} * RECORD_SIZE;
+    }
+    const std::int32_t page = static_cast<std::int32_t>(static_cast<std::uint32_t>(n) / PAGE_RECORDS);
+    const std::int32_t buffer = buffer_of_page[page];
+    if (buffer < 0) {
+        recent_buffers = w.at;
+        std::uint8_t* const record = record_miss(n);
+        w.at = recent_buffers;
+        return record;
+    }
+    // Another buffer in memory: it takes the older slot, whose buffer gets the next stamp, after
+    // every buffer outside the slots. With fewer than two buffers every fetch is in one slot.
+    entry = static_cast<std::uint32_t>(n) - static_cast<std::uint32_t>(page * PAGE_RECORDS);
+    std::uint8_t* const records = page_buffers[buffer];
+    if (w.at.a_is_recent) {
+        page_last_use[buffer_of_page[static_cast<std::uint32_t>(w.at.b_first) / PAGE_RECORDS]] = ++access_clock;
+        w.at.b_first = page * PAGE_RECORDS;
+        w.at.b_records = records;
+        w.at.a_is_recent = false;
+    } else {
+        page_last_use[buffer_of_page[static_cast<std::uint32_t>(w.at.a_first) / PAGE_RECORDS]] = ++access_clock;
+        w.at.a_first = page * PAGE_RECORDS;
+        w.at.a_records = records;
+        w.at.a_is_recent = true;
+    }
+    return records + std::size_t{entry} * RECORD_SIZE;
+}
+// A fetch of RECORD, which lies in the buffer of the walk's last fetch: a fetch that changes
+// nothing but the count, so its address is known without asking.
+[[gnu::always_inline]] inline const std::uint8_t* walk_same_buffer(RecordWalk& w, const std::uint8_t* record) {
+    ++w.fetches;
+    return record;
+}
+// One fetch outside a walk.
 inline std::uint8_t* record_at(std::int32_t n) {
-    if (counting_fetches) ++fetch_count;
-    // Neither n nor a first record is ever negative, so this is first <= n < first + PAGE_RECORDS.
-    const auto entry = static_cast<std::uint32_t>(n - recent_first_record);
-    if (entry < PAGE_RECORDS) return recent_records + std::size_t{entry} * RECORD_SIZE;
-    return record_at_elsewhere(n);
+    RecordWalk w = walk_begin();
+    std::uint8_t* const record = walk_record(w, n);
+    walk_end(w);
+    return record;
 }
 // Closes the scratch file and deletes it, if this run created it.
 void close_scratch_file();
