@@ -55,9 +55,10 @@ void sort_draw_list(std::int32_t record_count) {
             if (j > ir) break;
             const std::uint8_t* child;
             if (j != ir) {
-                const std::uint8_t* left = walk_record(walk, j);
+                std::uint32_t entry;
+                const std::uint8_t* left = walk_record(walk, j, entry);
                 // Of two equal children the left one wins. No branch: which wins cannot be foreseen.
-                if ((j + 1) % PAGE_RECORDS != 0) {
+                if (entry + 1 < PAGE_RECORDS) {
                     // Both children in the buffer of the left one, which the winner's fetch stays in.
                     const std::uint8_t* right = walk_same_buffer(walk, left + RECORD_SIZE);
                     const bool right_wins = key_of(right) < key_of(left);

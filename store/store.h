@@ -138,10 +138,11 @@ std::uint8_t* record_miss(std::int32_t n);
 
 // The address of record N inside a page buffer, valid for at least the seven following fetches.
 // Inline: it runs two and a half million times in a run, mostly in one of the last two buffers.
-[[gnu::always_inline]] inline std::uint8_t* walk_record(RecordWalk& w, std::int32_t n) {
+// ENTRY is its place in the page.
+[[gnu::always_inline]] inline std::uint8_t* walk_record(RecordWalk& w, std::int32_t n, std::uint32_t& entry) {
     ++w.fetches;
     // Unsigned: n lies below a buffer's first record or beyond its last alike.
-    std::uint32_t entry = static_cast<std::uint32_t>(n) - static_cast<std::uint32_t>(w.at.a_first);
+    entry = static_cast<std::uint32_t>(n) - static_cast<std::uint32_t>(w.at.a_first);
     if (entry < PAGE_RECORDS) {
         w.at.a_is_recent = true;
         return w.at.a_records + std::size_t{entry} * RECORD_SIZE;
@@ -154,6 +155,7 @@ std::uint8_t* record_miss(std::int32_t n);
     const std::int32_t page = static_cast<std::int32_t>(static_cast<std::uint32_t>(n) / PAGE_RECORDS);
     const std::int32_t buffer = buffer_of_page[page];
     if (buffer < 0) {
+        entry = static_cast<std::uint32_t>(n) - static_cast<std::uint32_t>(page * PAGE_RECORDS);
         recent_buffers = w.at;
         std::uint8_t* const record = record_miss(n);
         w.at = recent_buffers;
@@ -175,6 +177,10 @@ std::uint8_t* record_miss(std::int32_t n);
         w.at.a_is_recent = true;
     }
     return records + std::size_t{entry} * RECORD_SIZE;
+}
+[[gnu::always_inline]] inline std::uint8_t* walk_record(RecordWalk& w, std::int32_t n) {
+    std::uint32_t entry;
+    return walk_record(w, n, entry);
 }
 // A fetch of RECORD, which lies in the buffer of the walk's last fetch: a fetch that changes
 // nothing but the count, so its address is known without asking.
