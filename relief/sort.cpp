@@ -61,9 +61,9 @@ void sort_draw_list(std::int32_t record_count) {
                 if (entry + 1 < PAGE_RECORDS) {
                     // Both children in the buffer of the left one, which the winner's fetch stays in.
                     const std::uint8_t* right = walk_same_buffer(walk, left + RECORD_SIZE);
-                    const bool right_wins = key_of(right) < key_of(left);
-                    j = j + (right_wins ? 1 : 0);
-                    child = walk_same_buffer(walk, right_wins ? right : left);
+                    const int right_wins = key_of(right) < key_of(left) ? 1 : 0;
+                    j = j + right_wins;
+                    child = walk_same_buffer(walk, left + RECORD_SIZE * right_wins);
                 } else {
                     const std::uint8_t* right = walk_record(walk, j + 1);
                     j = j + (key_of(right) < key_of(left) ? 1 : 0);
