@@ -32,29 +32,21 @@ inline std::uint8_t read_shade(const std::uint8_t* r) { return r[OFFSET_SHADE]; 
 inline void write_kind(std::uint8_t* r, std::uint8_t v) { r[OFFSET_KIND] = v; }
 inline void write_shade(std::uint8_t* r, std::uint8_t v) { r[OFFSET_SHADE] = v; }
 
+// The fields are little-endian, as every machine this is built for is: a field is copied whole.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "records are little-endian");
 inline std::int16_t read_int16(const std::uint8_t* p) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
-}
-inline void write_int16(std::uint8_t* p, std::int16_t v) {
-    auto u = static_cast<std::uint16_t>(v);
-    p[0] = static_cast<std::uint8_t>(u);
-    p[1] = static_cast<std::uint8_t>(u >> 8);
-}
-inline float read_float(const std::uint8_t* p) {
-    std::uint32_t u = std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) |
-                      (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-    float v;
-    std::memcpy(&v, &u, sizeof v);  // not std::bit_cast: Emscripten's libc++ lacks it
+    std::int16_t v;
+    std::memcpy(&v, p, sizeof v);
     return v;
 }
-inline void write_float(std::uint8_t* p, float v) {
-    std::uint32_t u;
-    std::memcpy(&u, &v, sizeof u);
-    p[0] = static_cast<std::uint8_t>(u);
-    p[1] = static_cast<std::uint8_t>(u >> 8);
-    p[2] = static_cast<std::uint8_t>(u >> 16);
-    p[3] = static_cast<std::uint8_t>(u >> 24);
+inline void write_int16(std::uint8_t* p, std::int16_t v) { std::memcpy(p, &v, sizeof v); }
+// memcpy, not std::bit_cast: Emscripten's libc++ lacks it.
+inline float read_float(const std::uint8_t* p) {
+    float v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
+inline void write_float(std::uint8_t* p, float v) { std::memcpy(p, &v, sizeof v); }
 
 inline std::int16_t read_row(const std::uint8_t* r) { return read_int16(r + OFFSET_ROW); }
 inline std::int16_t read_column(const std::uint8_t* r) { return read_int16(r + OFFSET_COLUMN); }
