@@ -128,6 +128,17 @@ struct RecordWalk {
 // new slots there.
 std::uint8_t* record_miss(std::int32_t n);
 
+#ifdef WENDRIL_PLAIN_STORE
+// A measuring build's store (bench/plain_store.cpp), never the program's: every record in one
+// block, no buffers and no file, the computation of a run without its paging. No page ends in
+// it, so ENTRY is 0 throughout.
+extern std::uint8_t* plain_records;
+[[gnu::always_inline]] inline std::uint8_t* walk_record(RecordWalk& w, std::int32_t n, std::uint32_t& entry) {
+    ++w.fetches;
+    entry = 0;
+    return plain_records + std::size_t(n) * RECORD_SIZE;
+}
+#else
 // The address of record N inside a page buffer, valid for at least the seven following fetches.
 // Inline: it runs two and a half million times in a run, mostly in one of the last two buffers.
 // ENTRY is its place in the page.
@@ -170,6 +181,7 @@ std::uint8_t* record_miss(std::int32_t n);
     }
     return records + std::size_t{entry} * RECORD_SIZE;
 }
+#endif
 [[gnu::always_inline]] inline std::uint8_t* walk_record(RecordWalk& w, std::int32_t n) {
     std::uint32_t entry;
     return walk_record(w, n, entry);
