@@ -10,15 +10,12 @@
 // and the figure is run / floor, the median of the rounds' own ratios (rounds, not blocks: the
 // machine's speed drifts, and the four commands of a round see the same moment). Each round
 // starts with the next command of the four, so that none always runs first.
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 #include <vector>
+
+#include "whole_process.h"
 
 namespace {
 
@@ -30,41 +27,11 @@ struct Command {
     char** argv;
 };
 
-double now_ms() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-// The wall time of one run of C in milliseconds, or a negative number when it did not run.
+// The wall time of one run of C in milliseconds, or a negative number when it did not run or
+// did not succeed.
 double time_once(const Command& c) {
-    const double start = now_ms();
-    const pid_t pid = fork();
-    if (pid < 0) return -1.0;
-    if (pid == 0) {
-        const int in = open(c.input, O_RDONLY);
-        const int out = open("/dev/null", O_WRONLY);
-        if (in < 0 || out < 0) _exit(126);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(out, 2);
-        execv(c.argv[0], c.argv);
-        _exit(127);
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1.0;
-    const double ms = now_ms() - start;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "floor: %s failed (status %d)\n", c.argv[0], status);
-        return -1.0;
-    }
-    return ms;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t m = v.size() / 2;
-    return v.size() % 2 == 1 ? v[m] : (v[m - 1] + v[m]) / 2.0;
+    Sample s{};
+    return run_once(c.argv, c.input, &s, "floor") ? s.ms : -1.0;
 }
 
 }  // namespace

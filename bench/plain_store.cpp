@@ -9,16 +9,6 @@
 #error "plain_store.cpp belongs to the measuring build only"
 #endif
 
-std::uint8_t** page_buffers = nullptr;
-std::int32_t page_first_record[PAGE_BUFFERS];
-std::int32_t page_last_use[PAGE_BUFFERS];
-std::int16_t pages_in_memory = 0;
-std::int32_t access_clock = 0;
-bool counting_fetches = true;
-std::uint64_t fetch_count = 0;
-std::int8_t* buffer_of_page = nullptr;
-StoreCounters store_counters;
-RecentBuffers recent_buffers{0, nullptr, NO_BUFFER_FIRST, nullptr, true};
 std::uint8_t* plain_records = nullptr;
 
 FillResult fill_scratch_file(std::int32_t record_count) {

@@ -8,16 +8,6 @@
 
 #include "platform/files.h"
 
-std::uint8_t** page_buffers = nullptr;
-std::int32_t page_first_record[PAGE_BUFFERS];
-std::int32_t page_last_use[PAGE_BUFFERS];
-std::int16_t pages_in_memory = 0;
-std::int32_t access_clock = 0;
-bool counting_fetches = true;
-std::uint64_t fetch_count = 0;
-std::int8_t* buffer_of_page = nullptr;
-StoreCounters store_counters;
-
 namespace {
 int scratch_handle = -1;
 // Paging cannot report to its callers, so the first failure is kept for the driver.
@@ -54,8 +44,6 @@ void read_page(int buffer) {
 std::vector<std::int8_t> page_table;
 
 }  // namespace
-
-RecentBuffers recent_buffers{0, nullptr, NO_BUFFER_FIRST, nullptr, true};
 
 namespace {
 // The victim is the lowest-numbered buffer of least stamp.
