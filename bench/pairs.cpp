@@ -4,63 +4,12 @@
 // the median of the per-pair ratios A / B, and the median peak resident memory of each.
 // Turns instead of blocks: the machine's speed drifts from minute to minute, and both sides of
 // a pair see the same moment.
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 #include <vector>
 
-namespace {
-
-struct Sample {
-    double ms;
-    long max_rss_kib;
-};
-
-double now_ms() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-bool run_once(char** command, const char* input, Sample* sample) {
-    const double start = now_ms();
-    const pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        const int in = open(input, O_RDONLY);
-        const int out = open("/dev/null", O_WRONLY);
-        if (in < 0 || out < 0) _exit(126);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(out, 2);
-        execv(command[0], command);
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid) return false;
-    sample->ms = now_ms() - start;
-    sample->max_rss_kib = usage.ru_maxrss;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) >= 126) {
-        std::fprintf(stderr, "pairs: %s did not run (status %d)\n", command[0], status);
-        return false;
-    }
-    return true;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t m = v.size() / 2;
-    return v.size() % 2 == 1 ? v[m] : (v[m - 1] + v[m]) / 2.0;
-}
-
-}  // namespace
+#include "whole_process.h"
 
 int main(int argc, char** argv) {
     int split = -1;
@@ -83,9 +32,9 @@ int main(int argc, char** argv) {
     std::vector<double> ta, tb, ratio, ra, rb;
     Sample sa{}, sb{};
     // One untimed pair brings both programs into the page cache.
-    if (!run_once(a, input_a, &sa) || !run_once(b, input_b, &sb)) return 1;
+    if (!run_once(a, input_a, &sa, "pairs") || !run_once(b, input_b, &sb, "pairs")) return 1;
     for (int k = 0; k < n; ++k) {
-        if (!run_once(a, input_a, &sa) || !run_once(b, input_b, &sb)) return 1;
+        if (!run_once(a, input_a, &sa, "pairs") || !run_once(b, input_b, &sb, "pairs")) return 1;
         ta.push_back(sa.ms);
         tb.push_back(sb.ms);
         ratio.push_back(sa.ms / sb.ms);

@@ -18,11 +18,12 @@ void project_relief(std::int16_t grid_rows, std::int16_t grid_columns, double de
     const double vertical_centre = (vertical_max + vertical_min) * 0.5;
     const double near_distance = eye_depth - depth_max;
 
+    RecordWalk walk = walk_begin();
     std::int32_t n = 0;
     for (std::int16_t r = 0; r < grid_rows; ++r) {
         advance_spinner();
         for (std::int16_t c = 0; c < grid_columns; ++c, ++n) {
-            const std::uint8_t* own = record_at(n);
+            const std::uint8_t* own = walk_record(walk, n);
             const double z = read_depth(own);
             const double h = read_horizontal(own);
             const double v = read_vertical(own);
@@ -30,11 +31,11 @@ void project_relief(std::int16_t grid_rows, std::int16_t grid_columns, double de
             const QuadCorners q = quad_corners(r, c, n, grid_rows, grid_columns);
             // Corners visited earlier already hold their key; it is used as it stands, so
             // that ties in the sort come out the same.
-            const double d1 = read_depth(record_at(q.p1));
-            const double d2 = read_depth(record_at(q.p2));
-            const double d3 = read_depth(record_at(q.p3));
+            const double d1 = read_depth(walk_record(walk, q.p1));
+            const double d2 = read_depth(walk_record(walk, q.p2));
+            const double d3 = read_depth(walk_record(walk, q.p3));
 
-            std::uint8_t* record = record_at(n);
+            std::uint8_t* record = walk_record(walk, n);
             write_horizontal(record, static_cast<float>(
                                          ((h - horizontal_centre) / (eye_depth - z)) * near_distance +
                                          horizontal_centre));
@@ -44,4 +45,5 @@ void project_relief(std::int16_t grid_rows, std::int16_t grid_columns, double de
             write_depth(record, static_cast<float>((((d3 + d1) + d2) + z) * -0.25));
         }
     }
+    walk_end(walk);
 }

@@ -12,8 +12,8 @@ struct Corner {
     double a, b, c;  // depth, horizontal, vertical
 };
 
-Corner corner_of(std::int32_t n) {
-    const std::uint8_t* record = record_at(n);
+[[gnu::always_inline]] inline Corner corner_of(RecordWalk& walk, std::int32_t n) {
+    const std::uint8_t* record = walk_record(walk, n);
     return Corner{read_depth(record), read_horizontal(record), read_vertical(record)};
 }
 
@@ -29,16 +29,17 @@ void shade_surface(std::int16_t grid_rows, std::int16_t grid_columns, const doub
     std::int32_t n = record_count;
     const std::int16_t last_row = static_cast<std::int16_t>(grid_rows - 1);
     const std::int16_t last_column = static_cast<std::int16_t>(grid_columns - 1);
+    RecordWalk walk = walk_begin();
 
     for (std::int16_t i = last_row; i >= 0; --i) {
         advance_spinner();
         for (std::int16_t j = last_column; j >= 0; --j) {
             n = n - 1;
-            const Corner p0 = corner_of(n);
+            const Corner p0 = corner_of(walk, n);
             const QuadCorners q = quad_corners(i, j, n, grid_rows, grid_columns);
-            const Corner p1 = corner_of(q.p1);
-            const Corner p2 = corner_of(q.p2);
-            const Corner p3 = corner_of(q.p3);
+            const Corner p1 = corner_of(walk, q.p1);
+            const Corner p2 = corner_of(walk, q.p2);
+            const Corner p3 = corner_of(walk, q.p3);
             const double a0 = p0.a, b0 = p0.b, c0 = p0.c;
             const double a1 = p1.a, b1 = p1.b, c1 = p1.c;
             const double a2 = p2.a, b2 = p2.b, c2 = p2.c;
@@ -72,7 +73,7 @@ void shade_surface(std::int16_t grid_rows, std::int16_t grid_columns, const doub
             nv = nv + (b3 - b0) * (a1 - a0);
             nv = nv + (a2 - a1) * (b0 - b1);
 
-            std::uint8_t* record = record_at(n);
+            std::uint8_t* record = walk_record(walk, n);
             if (nd < 0.0) {
                 write_shade(record, SHADE_HIDDEN);
                 continue;
@@ -91,6 +92,7 @@ void shade_surface(std::int16_t grid_rows, std::int16_t grid_columns, const doub
             if (s > high) high = s;
         }
     }
+    walk_end(walk);
     *shade_min = low;
     *shade_max = high;
 }

@@ -98,12 +98,13 @@ void set_up_view(double row_first, double row_last, double column_first, double 
 
     double x = row_first;
     std::int32_t n = 0;
+    RecordWalk walk = walk_begin();
     for (std::int16_t i = 0; i < grid_rows; ++i) {
         advance_spinner();
         double y = column_first;
         for (std::int16_t j = 0; j < grid_columns; ++j) {
             double h = height_at(x, y);
-            std::uint8_t* record = record_at(n);
+            std::uint8_t* record = walk_record(walk, n);
             write_kind(record, h > 0.0 ? KIND_WALL : (h == 0.0 ? KIND_FLOOR : KIND_PATH_WALL));
             h = std::fabs(h);
             write_row(record, i);
@@ -128,6 +129,7 @@ void set_up_view(double row_first, double row_last, double column_first, double 
         x = x + row_step;
     }
 
+    walk_end(walk);
     remembering = false;
     *depth_max = d_max;
     *horizontal_min = h_min;

@@ -50,6 +50,8 @@ void put_dithered_span(int from, int to, std::int16_t y, std::int32_t shade) {
                 graphics_set_pixel(static_cast<std::int16_t>(x), y);
             }
         }
+        // The span's last pixel was drawn, so its colour is the current one.
+        if (last == to) return;
     }
     const auto end = static_cast<std::int16_t>(to);
     int colour = shade < SHADE_CHECKERED ? (dither_threshold(end, y) < shade ? 1 : 0)

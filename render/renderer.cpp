@@ -32,6 +32,41 @@ Pixel map_corner(const ScreenMapping& m, double h, double v) {
     return Pixel{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
 }
 
+namespace {
+
+// Edge i of a quad, from corner i to corner i + 1. It crosses row y when one end lies above y and
+// the other on it or below, that is low < y <= high (a level edge crosses no row).
+struct Edge {
+    int low, high;
+    std::int16_t x0, y0, dx, dd;
+};
+
+[[gnu::always_inline]] inline Edge edge_of(const std::array<std::int16_t, 4>& sx,
+                                           const std::array<std::int16_t, 4>& sy, int i) {
+    const int j = (i + 1) % 4;
+    return Edge{sy[i] < sy[j] ? sy[i] : sy[j], sy[i] < sy[j] ? sy[j] : sy[i], sx[i], sy[i],
+                static_cast<std::int16_t>(sx[j] - sx[i]), static_cast<std::int16_t>(sy[j] - sy[i])};
+}
+
+// Adds where edge E crosses row Y to the crossings of the row.
+[[gnu::always_inline]] inline void add_crossing(const Edge& e, std::int16_t y, std::int16_t* xs, int& count) {
+    if (!(e.low < y && y <= e.high)) return;
+    const std::int16_t dy = static_cast<std::int16_t>(y - e.y0);
+    // dx * dy / dd + sx[i] truncated, in integers: the double quotient and sum are off by
+    // less than 2^-21 (values below 2^31), while a sum that is no whole number lies at
+    // least 1 / |dd| >= 2^-15 from one, so both truncate to the same whole number.
+    const std::int64_t numerator = std::int64_t{e.dx} * dy + std::int64_t{e.x0} * e.dd;
+    xs[count] = static_cast<std::int16_t>(numerator / e.dd);
+    ++count;
+}
+
+// Crossings pair in edge order, not by position; the span runs left to right.
+[[gnu::always_inline]] inline void put_span_between(std::int16_t a, std::int16_t b, std::int16_t y, std::int32_t shade) {
+    put_dithered_span(a < b ? a : b, a < b ? b : a, y, shade);
+}
+
+}  // namespace
+
 void fill_quad(const std::array<std::int16_t, 4>& sx, const std::array<std::int16_t, 4>& sy,
                std::int32_t shade) {
     std::int16_t ymin = sy[0];
@@ -40,33 +75,19 @@ void fill_quad(const std::array<std::int16_t, 4>& sx, const std::array<std::int1
         if (sy[k] < ymin) ymin = sy[k];
         if (sy[k] > ymax) ymax = sy[k];
     }
+    const Edge e0 = edge_of(sx, sy, 0), e1 = edge_of(sx, sy, 1), e2 = edge_of(sx, sy, 2),
+               e3 = edge_of(sx, sy, 3);
     // No edge reaches above ymin, so the quad's top row is never drawn.
     for (int line = ymin; line <= ymax; ++line) {
         const std::int16_t y = static_cast<std::int16_t>(line);
-        int parity = 0;
-        std::int16_t span_start = 0;
-        for (int i = 0; i < 4; ++i) {
-            const int j = (i + 1) % 4;
-            const bool crosses = (sy[i] < y && sy[j] >= y) || (sy[j] < y && sy[i] >= y);
-            if (!crosses) continue;
-            const std::int16_t dx = static_cast<std::int16_t>(sx[j] - sx[i]);
-            const std::int16_t dy = static_cast<std::int16_t>(y - sy[i]);
-            const std::int16_t dd = static_cast<std::int16_t>(sy[j] - sy[i]);
-            // dx * dy / dd + sx[i] truncated, in integers: the double quotient and sum are off by
-            // less than 2^-21 (values below 2^31), while a sum that is no whole number lies at
-            // least 1 / |dd| >= 2^-15 from one, so both truncate to the same whole number.
-            const std::int64_t numerator = std::int64_t{dx} * dy + std::int64_t{sx[i]} * dd;
-            const auto x = static_cast<std::int16_t>(numerator / dd);
-            if (parity == 0) {
-                span_start = x;
-            } else {
-                // Crossings pair in edge order, not by position; the span runs left to right.
-                const int from = span_start < x ? span_start : x;
-                const int to = span_start < x ? x : span_start;
-                put_dithered_span(from, to, y, shade);
-            }
-            parity = 1 - parity;
-        }
+        std::int16_t xs[4];
+        int count = 0;
+        add_crossing(e0, y, xs, count);
+        add_crossing(e1, y, xs, count);
+        add_crossing(e2, y, xs, count);
+        add_crossing(e3, y, xs, count);
+        if (count >= 2) put_span_between(xs[0], xs[1], y, shade);
+        if (count >= 4) put_span_between(xs[2], xs[3], y, shade);
     }
 }
 
@@ -84,8 +105,8 @@ struct CornerData {
     std::uint8_t kind;
 };
 
-CornerData corner_of(std::int32_t n) {
-    const std::uint8_t* record = record_at(n);
+[[gnu::always_inline]] inline CornerData corner_of(RecordWalk& walk, std::int32_t n) {
+    const std::uint8_t* record = walk_record(walk, n);
     return CornerData{read_horizontal(record), read_vertical(record), read_kind(record)};
 }
 
@@ -98,22 +119,23 @@ void render_relief(std::int16_t grid_rows, std::int16_t grid_columns, std::int32
     const ScreenMapping mapping =
         map_screen(horizontal_min, horizontal_max, vertical_min, vertical_max, pixel_aspect);
 
+    RecordWalk walk = walk_begin();
     for (std::int32_t m = 0; m < record_count; ++m) {
-        const std::uint8_t* entry = record_at(m);
+        const std::uint8_t* entry = walk_record(walk, m);
         const std::int16_t a = read_row(entry);
         const std::int16_t b = read_column(entry);
         if (a >= grid_rows - 1 || b >= grid_columns - 1) continue;
 
         const std::int32_t first = static_cast<std::int32_t>(a) * grid_columns + b;
-        const std::uint8_t* p0 = record_at(first);
+        const std::uint8_t* p0 = walk_record(walk, first);
         std::int32_t shade = read_shade(p0);
         if (shade >= SHADE_HIDDEN) continue;
         std::array<CornerData, 4> corners;
         corners[0] = CornerData{read_horizontal(p0), read_vertical(p0), read_kind(p0)};
         if (shade < SHADE_CHECKERED) shade = stretch_shade(shade, shade_min, shade_max);
-        corners[1] = corner_of(first + grid_columns);
-        corners[2] = corner_of(first + grid_columns + 1);
-        corners[3] = corner_of(first + 1);
+        corners[1] = corner_of(walk, first + grid_columns);
+        corners[2] = corner_of(walk, first + grid_columns + 1);
+        corners[3] = corner_of(walk, first + 1);
 
         if (show_solution != 0) {
             bool on_path = true;
@@ -131,4 +153,5 @@ void render_relief(std::int16_t grid_rows, std::int16_t grid_columns, std::int32
         }
         fill_quad(sx, sy, shade);
     }
+    walk_end(walk);
 }

@@ -8,16 +8,6 @@
 
 #include "platform/files.h"
 
-std::uint8_t** page_buffers = nullptr;
-std::int32_t page_first_record[PAGE_BUFFERS];
-std::int32_t page_last_use[PAGE_BUFFERS];
-std::int16_t pages_in_memory = 0;
-std::int32_t access_clock = 0;
-bool counting_fetches = true;
-std::uint64_t fetch_count = 0;
-std::int8_t* buffer_of_page = nullptr;
-StoreCounters store_counters;
-
 namespace {
 int scratch_handle = -1;
 // Paging cannot report to its callers, so the first failure is kept for the driver.
@@ -55,40 +45,38 @@ std::vector<std::int8_t> page_table;
 
 }  // namespace
 
-int recent_buffer = 0;
-std::int32_t recent_first_record = 0;
-std::uint8_t* recent_records = nullptr;
-
 namespace {
-void make_recent(int buffer) {
-    recent_buffer = buffer;
-    recent_first_record = page_first_record[buffer];
-    recent_records = page_buffers[buffer];
+// The victim is the lowest-numbered buffer of least stamp.
+int replace_page(std::int32_t page) {
+    int buffer = 0;
+    std::int32_t victim_stamp = page_last_use[0];
+    for (int i = 1; i < pages_in_memory; ++i) {
+        if (page_last_use[i] < victim_stamp) {
+            buffer = i;
+            victim_stamp = page_last_use[i];
+        }
+    }
+    write_page(buffer);
+    buffer_of_page[page_first_record[buffer] / PAGE_RECORDS] = -1;
+    page_first_record[buffer] = page * PAGE_RECORDS;
+    buffer_of_page[page] = static_cast<std::int8_t>(buffer);
+    read_page(buffer);
+    return buffer;
 }
 }  // namespace
 
-std::uint8_t* record_at_elsewhere(std::int32_t n) {
-    page_last_use[recent_buffer] = ++access_clock;
-    const std::int32_t page = n / PAGE_RECORDS;
-    int buffer = buffer_of_page[page];
-    if (buffer < 0) {
-        // A miss: the victim is the lowest-numbered buffer of least stamp.
-        buffer = 0;
-        std::int32_t victim_stamp = page_last_use[0];
-        for (int i = 1; i < pages_in_memory; ++i) {
-            if (page_last_use[i] < victim_stamp) {
-                buffer = i;
-                victim_stamp = page_last_use[i];
-            }
-        }
-        write_page(buffer);
-        buffer_of_page[page_first_record[buffer] / PAGE_RECORDS] = -1;
-        page_first_record[buffer] = page * PAGE_RECORDS;
-        buffer_of_page[page] = static_cast<std::int8_t>(buffer);
-        read_page(buffer);
-    }
-    make_recent(buffer);
-    return recent_records + std::size_t(n - recent_first_record) * RECORD_SIZE;
+std::uint8_t* record_miss(std::int32_t n) {
+    RecentBuffers& b = recent_buffers;
+    std::int32_t& recent_first = b.a_is_recent ? b.a_first : b.b_first;
+    std::int32_t& older_first = b.a_is_recent ? b.b_first : b.a_first;
+    // The order of last use: the older slot, then the recent one, after every buffer before.
+    if (older_first != NO_BUFFER_FIRST) page_last_use[buffer_of_page[older_first / PAGE_RECORDS]] = ++access_clock;
+    page_last_use[buffer_of_page[recent_first / PAGE_RECORDS]] = ++access_clock;
+    const int buffer = replace_page(n / PAGE_RECORDS);
+    older_first = page_first_record[buffer];
+    (b.a_is_recent ? b.b_records : b.a_records) = page_buffers[buffer];
+    b.a_is_recent = !b.a_is_recent;
+    return page_buffers[buffer] + std::size_t(n - page_first_record[buffer]) * RECORD_SIZE;
 }
 
 namespace {
@@ -125,6 +113,7 @@ const char* store_failure_reason() { return failure_reason; }
 FillResult fill_scratch_file(std::int32_t record_count) {
     failure_reason[0] = '\0';
     store_counters = StoreCounters{};
+    recent_buffers = RecentBuffers{0, nullptr, NO_BUFFER_FIRST, nullptr, true};
     OpenResult opened = file_open_scratch(SCRATCH_FILE_NAME);
     if (opened.handle < 0) {
         describe_open_failure(opened);
@@ -158,7 +147,15 @@ FillResult fill_scratch_file(std::int32_t record_count) {
         return FillResult::no_disk_space;
     }
     // The last buffer the fill stamped is the one its last step used.
-    if (pages_in_memory > 0) make_recent(pages_in_memory - 1);
+    if (pages_in_memory > 0) {
+        recent_buffers.a_first = page_first_record[pages_in_memory - 1];
+        recent_buffers.a_records = page_buffers[pages_in_memory - 1];
+        // The buffer stamped before it is the second most recent.
+        if (pages_in_memory > 1) {
+            recent_buffers.b_first = page_first_record[pages_in_memory - 2];
+            recent_buffers.b_records = page_buffers[pages_in_memory - 2];
+        }
+    }
     return FillResult::success;
 }
 

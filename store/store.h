@@ -32,29 +32,21 @@ inline std::uint8_t read_shade(const std::uint8_t* r) { return r[OFFSET_SHADE]; 
 inline void write_kind(std::uint8_t* r, std::uint8_t v) { r[OFFSET_KIND] = v; }
 inline void write_shade(std::uint8_t* r, std::uint8_t v) { r[OFFSET_SHADE] = v; }
 
+// The fields are little-endian, as every machine this is built for is: a field is copied whole.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "records are little-endian");
 inline std::int16_t read_int16(const std::uint8_t* p) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
-}
-inline void write_int16(std::uint8_t* p, std::int16_t v) {
-    auto u = static_cast<std::uint16_t>(v);
-    p[0] = static_cast<std::uint8_t>(u);
-    p[1] = static_cast<std::uint8_t>(u >> 8);
-}
-inline float read_float(const std::uint8_t* p) {
-    std::uint32_t u = std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) |
-                      (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-    float v;
-    std::memcpy(&v, &u, sizeof v);  // not std::bit_cast: Emscripten's libc++ lacks it
+    std::int16_t v;
+    std::memcpy(&v, p, sizeof v);
     return v;
 }
-inline void write_float(std::uint8_t* p, float v) {
-    std::uint32_t u;
-    std::memcpy(&u, &v, sizeof u);
-    p[0] = static_cast<std::uint8_t>(u);
-    p[1] = static_cast<std::uint8_t>(u >> 8);
-    p[2] = static_cast<std::uint8_t>(u >> 16);
-    p[3] = static_cast<std::uint8_t>(u >> 24);
+inline void write_int16(std::uint8_t* p, std::int16_t v) { std::memcpy(p, &v, sizeof v); }
+// memcpy, not std::bit_cast: Emscripten's libc++ lacks it.
+inline float read_float(const std::uint8_t* p) {
+    float v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
+inline void write_float(std::uint8_t* p, float v) { std::memcpy(p, &v, sizeof v); }
 
 inline std::int16_t read_row(const std::uint8_t* r) { return read_int16(r + OFFSET_ROW); }
 inline std::int16_t read_column(const std::uint8_t* r) { return read_int16(r + OFFSET_COLUMN); }
@@ -80,9 +72,9 @@ extern std::uint8_t** page_buffers;
 extern std::int32_t page_first_record[PAGE_BUFFERS];
 extern std::int32_t page_last_use[PAGE_BUFFERS];
 extern std::int16_t pages_in_memory;
-// Advanced by the fill for every buffer it stamps, then each time a call leaves a buffer for
-// another: a buffer's stamp is the clock when it was last left, so the least recently used
-// buffer is still the one of least stamp.
+// Advanced by the fill for every buffer it stamps, then for each of the two recent buffers, the
+// older first, when a fetch goes elsewhere: stamps keep the order of last use, so the least
+// recently used buffer is still the one of least stamp.
 extern std::int32_t access_clock;
 // For every page of the file, the buffer that holds it, or -1: no two buffers hold the same page,
 // so this finds the buffer that the scan in buffer order would stop at.
@@ -106,20 +98,106 @@ enum class FillResult { success, no_disk_space, cannot_create };
 
 // Creates the scratch file and writes every page with zeroed records.
 FillResult fill_scratch_file(std::int32_t record_count);
-// The buffer that the last record_at used, with its first record and its address.
-extern int recent_buffer;
-extern std::int32_t recent_first_record;
-extern std::uint8_t* recent_records;
-// record_at for a record outside the recent buffer.
-std::uint8_t* record_at_elsewhere(std::int32_t n);
-// The address of record N inside a page buffer, valid for at least the seven following calls.
-// Inline: it runs two and a half million times in a run, mostly in the buffer of the call before.
+// The two buffers used last, in two slots that stay where they are, and which slot was used
+// last. A fetch in either slot changes nothing but that flag; only a fetch elsewhere moves the
+// access clock. An empty slot's first record lies so far from every record that none falls in it.
+struct RecentBuffers {
+    std::int32_t a_first;
+    std::uint8_t* a_records;
+    std::int32_t b_first;
+    std::uint8_t* b_records;
+    bool a_is_recent;
+};
+constexpr std::int32_t NO_BUFFER_FIRST = INT32_MIN;
+extern RecentBuffers recent_buffers;
+
+// A phase's run of fetches with the two recent buffers held in locals, so that the compiler keeps
+// them in registers even across stores into records (which may alias any global); so a walk is
+// never passed to a call that is not inlined, and its operations are always inlined. Between
+// walk_begin and walk_end, every fetch goes through the walk: nothing else calls record_at.
+struct RecordWalk {
+    RecentBuffers at;
+    std::uint64_t fetches;
+};
+[[gnu::always_inline]] inline RecordWalk walk_begin() { return RecordWalk{recent_buffers, 0}; }
+[[gnu::always_inline]] inline void walk_end(const RecordWalk& w) {
+    recent_buffers = w.at;
+    if (counting_fetches) fetch_count += w.fetches;
+}
+// A fetch of a record whose page is in no buffer, with the slots in recent_buffers; leaves the
+// new slots there.
+std::uint8_t* record_miss(std::int32_t n);
+
+#ifdef WENDRIL_PLAIN_STORE
+// A measuring build's store (bench/plain_store.cpp), never the program's: every record in one
+// block, no buffers and no file, the computation of a run without its paging. No page ends in
+// it, so ENTRY is 0 throughout.
+extern std::uint8_t* plain_records;
+[[gnu::always_inline]] inline std::uint8_t* walk_record(RecordWalk& w, std::int32_t n, std::uint32_t& entry) {
+    ++w.fetches;
+    entry = 0;
+    return plain_records + std::size_t(n) * RECORD_SIZE;
+}
+#else
+// The address of record N inside a page buffer, valid for at least the seven following fetches.
+// Inline: it runs two and a half million times in a run, mostly in one of the last two buffers.
+// ENTRY is its place in the page.
+[[gnu::always_inline]] inline std::uint8_t* walk_record(RecordWalk& w, std::int32_t n, std::uint32_t& entry) {
+    ++w.fetches;
+    // Unsigned: n lies below a buffer's first record or beyond its last alike.
+    entry = static_cast<std::uint32_t>(n) - static_cast<std::uint32_t>(w.at.a_first);
+    if (entry < PAGE_RECORDS) {
+        w.at.a_is_recent = true;
+        return w.at.a_records + std::size_t{entry} * RECORD_SIZE;
+    }
+    entry = static_cast<std::uint32_t>(n) - static_cast<std::uint32_t>(w.at.b_first);
+    if (entry < PAGE_RECORDS) {
+        w.at.a_is_recent = false;
+        return w.at.b_records + std::size_t{entry} * RECORD_SIZE;
+    }
+    const std::int32_t page = static_cast<std::int32_t>(static_cast<std::uint32_t>(n) / PAGE_RECORDS);
+    const std::int32_t buffer = buffer_of_page[page];
+    if (buffer < 0) {
+        entry = static_cast<std::uint32_t>(n) - static_cast<std::uint32_t>(page * PAGE_RECORDS);
+        recent_buffers = w.at;
+        std::uint8_t* const record = record_miss(n);
+        w.at = recent_buffers;
+        return record;
+    }
+    // Another buffer in memory: it takes the older slot, whose buffer gets the next stamp, after
+    // every buffer outside the slots. With fewer than two buffers every fetch is in one slot.
+    entry = static_cast<std::uint32_t>(n) - static_cast<std::uint32_t>(page * PAGE_RECORDS);
+    std::uint8_t* const records = page_buffers[buffer];
+    if (w.at.a_is_recent) {
+        page_last_use[buffer_of_page[static_cast<std::uint32_t>(w.at.b_first) / PAGE_RECORDS]] = ++access_clock;
+        w.at.b_first = page * PAGE_RECORDS;
+        w.at.b_records = records;
+        w.at.a_is_recent = false;
+    } else {
+        page_last_use[buffer_of_page[static_cast<std::uint32_t>(w.at.a_first) / PAGE_RECORDS]] = ++access_clock;
+        w.at.a_first = page * PAGE_RECORDS;
+        w.at.a_records = records;
+        w.at.a_is_recent = true;
+    }
+    return records + std::size_t{entry} * RECORD_SIZE;
+}
+#endif
+[[gnu::always_inline]] inline std::uint8_t* walk_record(RecordWalk& w, std::int32_t n) {
+    std::uint32_t entry;
+    return walk_record(w, n, entry);
+}
+// A fetch of RECORD, which lies in the buffer of the walk's last fetch: a fetch that changes
+// nothing but the count, so its address is known without asking.
+[[gnu::always_inline]] inline const std::uint8_t* walk_same_buffer(RecordWalk& w, const std::uint8_t* record) {
+    ++w.fetches;
+    return record;
+}
+// One fetch outside a walk.
 inline std::uint8_t* record_at(std::int32_t n) {
-    if (counting_fetches) ++fetch_count;
-    // Neither n nor a first record is ever negative, so this is first <= n < first + PAGE_RECORDS.
-    const auto entry = static_cast<std::uint32_t>(n - recent_first_record);
-    if (entry < PAGE_RECORDS) return recent_records + std::size_t{entry} * RECORD_SIZE;
-    return record_at_elsewhere(n);
+    RecordWalk w = walk_begin();
+    std::uint8_t* const record = walk_record(w, n);
+    walk_end(w);
+    return record;
 }
 // Closes the scratch file and deletes it, if this run created it.
 void close_scratch_file();

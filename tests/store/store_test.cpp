@@ -131,6 +131,77 @@ TEST_P(StoreFixture, PagingMatchesALeastRecentlyUsedModelAndKeepsEveryValue) {
     EXPECT_EQ(store_counters.page_writes, model.misses);
 }
 
+// The pages in the buffers, in buffer order, as the model has them: the same set at every step.
+std::vector<std::int32_t> pages_in_buffers() {
+    std::vector<std::int32_t> pages;
+    for (int i = 0; i < pages_in_memory; ++i) pages.push_back(page_first_record[i] / PAGE_RECORDS);
+    std::sort(pages.begin(), pages.end());
+    return pages;
+}
+std::vector<std::int32_t> sorted(const std::list<std::int32_t>& pages) {
+    std::vector<std::int32_t> v(pages.begin(), pages.end());
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// Walks keep the two recent buffers to themselves and stamp them only when a fetch goes
+// elsewhere: whatever mix of walks, single fetches, fetches in the buffer of the fetch before
+// and pages the walks go back and forth between, the same pages go out as with a stamp on every
+// fetch, at every step, and every fetch is counted.
+TEST_P(StoreFixture, WalksPageAsALeastRecentlyUsedListWouldAtEveryStep) {
+    ASSERT_EQ(fill_scratch_file(RECORDS), FillResult::success);
+    LruModel model;
+    std::mt19937 random(2026);
+    std::vector<std::int32_t> written(RECORDS, 0);
+    const std::int32_t pages = RECORDS / PAGE_RECORDS + 1;
+    std::uint64_t fetches = 0;
+    RecordWalk walk = walk_begin();
+    bool walking = true;
+    for (int step = 0; step < 40000; ++step) {
+        // Patterns of the phases: two pages in turns with a third now and then (the sort's
+        // parent and children), a row and the next (shading), single jumps.
+        const std::int32_t a = static_cast<std::int32_t>(random() % pages);
+        const std::int32_t b = static_cast<std::int32_t>(random() % pages);
+        const int pattern = static_cast<int>(random() % 4);
+        std::vector<std::int32_t> records;
+        for (int k = 0; k < 6; ++k) {
+            const std::int32_t page = pattern == 0 ? (k % 2 == 0 ? a : b) : pattern == 1 ? (k == 5 ? b : a) : pattern == 2 ? a : static_cast<std::int32_t>(random() % pages);
+            const std::int32_t n = std::min(page * PAGE_RECORDS + static_cast<std::int32_t>(random() % PAGE_RECORDS), RECORDS - 1);
+            records.push_back(n);
+        }
+        for (std::int32_t n : records) {
+            if (random() % 50 == 0) {
+                // A walk ends and single fetches follow, or a new walk starts.
+                if (walking) walk_end(walk);
+                else walk = walk_begin();
+                walking = !walking;
+            }
+            model.access(n);
+            std::uint32_t entry = 0;
+            std::uint8_t* r = walking ? walk_record(walk, n, entry) : record_at(n);
+            ++fetches;
+            if (walking) {
+                ASSERT_EQ(entry, static_cast<std::uint32_t>(n % PAGE_RECORDS));
+            }
+            ASSERT_EQ(read_column(r), static_cast<std::int16_t>(written[static_cast<std::size_t>(n)] & 0x7FFF)) << "record " << n;
+            written[static_cast<std::size_t>(n)] = step;
+            write_column(r, static_cast<std::int16_t>(step & 0x7FFF));
+            // The next record of the same page, without asking the store.
+            if (walking && entry + 1 < PAGE_RECORDS && n + 1 < RECORDS && random() % 3 == 0) {
+                model.access(n + 1);
+                const std::uint8_t* next = walk_same_buffer(walk, r + RECORD_SIZE);
+                ++fetches;
+                ASSERT_EQ(read_column(next), static_cast<std::int16_t>(written[static_cast<std::size_t>(n + 1)] & 0x7FFF));
+            }
+            ASSERT_EQ(pages_in_buffers(), sorted(model.pages)) << "step " << step;
+        }
+    }
+    if (walking) walk_end(walk);
+    EXPECT_EQ(store_counters.page_reads, model.misses);
+    EXPECT_EQ(store_counters.page_writes, model.misses);
+    EXPECT_EQ(record_fetches(), fetches);
+}
+
 TEST_P(StoreFixture, AnAddressStaysValidForSevenFurtherCalls) {
     ASSERT_EQ(fill_scratch_file(RECORDS), FillResult::success);
     // Each call on a different page: the worst case for the promise.

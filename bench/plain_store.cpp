@@ -1,0 +1,31 @@
+// The store of the measuring build wendril_plain: every record in one zeroed block, no page
+// buffers in use, no scratch file. It does the computation of a run without the paging a run
+// must do, so that the floor under a run can be timed; the program never contains it.
+#include <cstdlib>
+
+#include "store/store.h"
+
+#ifndef WENDRIL_PLAIN_STORE
+#error "plain_store.cpp belongs to the measuring build only"
+#endif
+
+std::uint8_t* plain_records = nullptr;
+
+FillResult fill_scratch_file(std::int32_t record_count) {
+    store_counters = StoreCounters{};
+    fetch_count = 0;
+    std::free(plain_records);
+    plain_records = static_cast<std::uint8_t*>(
+        std::calloc(static_cast<std::size_t>(record_count > 0 ? record_count : 1), RECORD_SIZE));
+    return plain_records != nullptr ? FillResult::success : FillResult::cannot_create;
+}
+
+std::uint8_t* record_miss(std::int32_t n) { return plain_records + std::size_t(n) * RECORD_SIZE; }
+
+void close_scratch_file() {
+    std::free(plain_records);
+    plain_records = nullptr;
+}
+
+bool store_failed() { return plain_records == nullptr; }
+const char* store_failure_reason() { return "no memory for the records."; }
