@@ -92,6 +92,68 @@ TEST(HostileTerminal, AnswersAreNeverKeysAndFiguresOutOfBoundsAreNotBelieved) {
     }
 }
 
+TEST(HostileTerminal, NoAnswerMakesAnEnormousPicture) {
+    // The largest image, kitty's 1280 x 960, is 6.6 MB of base64; a block picture of 2000 x 1000
+    // cells about 5 MB. Figures that made 6.5 GB, 12 GB of memory or an overflow in libchafa
+    // must make no more than that.
+    constexpr std::size_t MOST_BYTES = 16u << 20;
+    const std::string kitty = "\x1b_Gi=31;OK\x1b\\";
+    const std::string blocks = "\xe2\x96", sixels = "\x1bP", kitty_image = "\x1b_Ga=T";
+    struct Case {
+        const char* name;
+        int columns, rows, x_pixels, y_pixels;
+        std::string answer;
+        const std::string& drawn;  // how the picture is drawn: blocks, sixels or a kitty image
+    };
+    const Case cases[] = {
+        {"kitty, cells of 256 x 512 in 200 x 60", 200, 60, 0, 0, "\x1b[6;512;256t" + kitty + "\x1b[?62;22c", blocks},
+        {"kitty, 65280 x 65024 pixels in 255 x 127 cells", 255, 127, 65280, 65024, kitty + "\x1b[?62;22c", blocks},
+        {"sixels up to 12000 x 12000, 65280 x 65024 pixels", 255, 127, 65280, 65024, "\x1b[?2;0;12000;12000S\x1b[?62;4;22c",
+         blocks},
+        {"a sixel limit smaller than a cell", 80, 24, 0, 0, "\x1b[6;20;10t\x1b[?2;0;6;6S\x1b[?62;4;22c", blocks},
+        {"a sixel limit one pixel wide", 100, 40, 0, 0, "\x1b[6;16;8t\x1b[?2;0;1;16384S\x1b[?62;4;22c", blocks},
+        {"cells under 2 pixels, then an answer of 256 x 512", 255, 127, 255, 127, "\x1b[6;512;256t" + kitty + "\x1b[?62;22c",
+         blocks},
+        {"kitty in the largest window believed", 2000, 1000, 16000, 16000, kitty + "\x1b[?62;22c", kitty_image},
+        {"sixels up to 16384 in the largest window believed", 2000, 1000, 16000, 16000,
+         "\x1b[?2;0;16384;16384S\x1b[?62;4;22c", sixels},
+        {"blocks in the largest window", 2000, 1000, 0, 0, "\x1b[?62;22c", blocks},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory dir;
+        PtyRun run(dir.path, {}, c.columns, c.rows, c.x_pixels, c.y_pixels);
+        ASSERT_GT(run.pid, 0);
+        ASSERT_TRUE(up_to_the_questions(run)) << run.output;
+        const std::size_t asked_at = run.output.size();
+        run.send(c.answer);
+        ASSERT_TRUE(run.wait_for(ALTERNATE_SCREEN, 10000, asked_at)) << run.error();
+        const std::size_t picture_at = run.output.find(ALTERNATE_SCREEN, asked_at);
+        // Read until the picture is complete or too large, then the key, then to the end.
+        auto read_while = [&](auto more) {
+            while (more() && run.output.size() < MOST_BYTES) run.pump(300);
+        };
+        std::size_t before = 0;
+        read_while([&] { return run.output.find(c.drawn, picture_at) == std::string::npos && !run.ended(0); });
+        read_while([&] { return before != run.output.size() && (before = run.output.size(), true); });
+        ASSERT_LT(run.output.size(), MOST_BYTES) << "the picture grew past " << MOST_BYTES << " bytes";
+        EXPECT_NE(run.output.find(c.drawn, picture_at), std::string::npos) << "not drawn as expected";
+        if (&c.drawn == &blocks) {
+            EXPECT_EQ(run.output.find(sixels, picture_at), std::string::npos);
+            EXPECT_EQ(run.output.find(kitty_image, picture_at), std::string::npos);
+        }
+        run.send("q");
+        read_while([&] { return !run.ended(20); });
+        ASSERT_LT(run.output.size(), MOST_BYTES) << "the picture grew past " << MOST_BYTES << " bytes";
+        ASSERT_TRUE(run.ended(10000));
+        EXPECT_EQ(run.status, 0) << run.error();
+        EXPECT_EQ(run.error(), "");
+        EXPECT_TRUE(run.settings_restored());
+        EXPECT_EQ(directory_entries(dir.path), std::vector<std::string>{"stderr"}) << "left behind";
+        std::printf("%s: %zu bytes\n", c.name, run.output.size() - picture_at);
+    }
+}
+
 TEST(HostileTerminal, TypingWhileTheTerminalIsAskedDoesNotStretchTheWait) {
     TempDirectory dir;
     PtyRun run(dir.path, {});
