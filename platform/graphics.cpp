@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/console_internal.h"
 #include "platform/memory.h"
+#include "platform/printable.h"
 #include "platform/screen_file.h"
 #include "platform/terminal.h"
 #include "platform/window.h"
@@ -34,7 +35,7 @@ bool ends_with(const std::string& s, const char* suffix) {
 void report_display_failure(const char* what, const std::string& reason) {
     // Out of memory is no missing display: the run ends as it does for any want of memory.
     if (memory_ran_out_in(reason)) memory_exhausted();
-    std::fprintf(stderr, "wendril: cannot open the %s display: %s\n", what, reason.c_str());
+    std::fprintf(stderr, "wendril: cannot open the %s display: %s\n", what, printable(reason).c_str());
 }
 }  // namespace
 
@@ -52,7 +53,7 @@ bool graphics_configure() {
             std::fprintf(stderr,
                          "wendril: WENDRIL_DISPLAY is \"%s\"; it must be window, terminal or none "
                          "(or unset to choose by itself)\n",
-                         display);
+                         printable(d).c_str());
             return false;
         }
     }
@@ -62,7 +63,7 @@ bool graphics_configure() {
         if (!ends_with(s, ".pbm") && !ends_with(s, ".png")) {
             std::fprintf(stderr,
                          "wendril: WENDRIL_SCREEN is \"%s\"; it must name a file ending in .pbm or .png\n",
-                         screen);
+                         printable(s).c_str());
             return false;
         }
         settings.screen_file = s;
@@ -116,7 +117,7 @@ bool graphics_set_mode() {
         case DisplayKind::automatic:
             open_kind = open_automatically(&reason);
             if (open_kind == DisplayKind::none && memory_ran_out_in(reason)) memory_exhausted();
-            if (open_kind == DisplayKind::none && !off_screen_ok) std::fprintf(stderr, "wendril: no display: %s\n", reason.c_str());
+            if (open_kind == DisplayKind::none && !off_screen_ok) std::fprintf(stderr, "wendril: no display: %s\n", printable(reason).c_str());
             break;
         case DisplayKind::none:
             break;
@@ -159,7 +160,7 @@ void graphics_restore_mode() {
     open_kind = DisplayKind::none;
     if (!screen_failure.empty()) {
         std::fprintf(stderr, "wendril: cannot write the screen file \"%s\": %s\n",
-                     settings.screen_file.c_str(), screen_failure.c_str());
+                     printable(settings.screen_file).c_str(), printable(screen_failure).c_str());
     }
 }
 
