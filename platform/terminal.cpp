@@ -336,12 +336,14 @@ std::string draw_symbols(const std::uint8_t* fb, int columns, int rows) {
                               : USUAL_CELL_ASPECT;
     // The box as a person sees it (a screen row is 2.4 times as tall as a pixel is wide), in cells.
     const double across_per_down = (box_w / (box_h * 2.4)) / aspect;
-    int w = columns;
+    const int most_w = columns < MOST_BLOCK_COLUMNS ? columns : MOST_BLOCK_COLUMNS;
+    const int most_h = rows < MOST_BLOCK_ROWS ? rows : MOST_BLOCK_ROWS;
+    int w = most_w;
     int h = static_cast<int>(w / across_per_down + 0.5);
-    if (h > rows) {
-        h = rows;
+    if (h > most_h) {
+        h = most_h;
         w = static_cast<int>(h * across_per_down + 0.5);
-        if (w > columns) w = columns;
+        if (w > most_w) w = most_w;
     }
     if (w < 1 || h < 1) return "";
     // Eight by eight samples a cell, as the library looks at a cell.

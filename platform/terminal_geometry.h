@@ -10,6 +10,11 @@ constexpr int MOST_WINDOW_PIXELS = 16384;
 // its pixels. A larger one costs the terminal many megabytes a drawing for nothing new.
 constexpr int MOST_IMAGE_SCALE = 2;
 
+// The largest block picture: a cell shows at most 2 x 2 of the picture's pixels, and more cells
+// only cost memory (8 x 8 samples each) and bytes.
+constexpr int MOST_BLOCK_COLUMNS = 320;
+constexpr int MOST_BLOCK_ROWS = 240;
+
 // What the terminal says of its window, 0 wherever it says nothing.
 struct TerminalFigures {
     int columns = 0, rows = 0;               // the window in cells (TIOCGWINSZ)

@@ -3,6 +3,8 @@
 // NO_COLOR; and the line that says why no display could be opened.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <regex>
 #include <string>
 
 #include "tests/support/pty_terminal.h"
@@ -93,9 +95,9 @@ TEST(HostileTerminal, AnswersAreNeverKeysAndFiguresOutOfBoundsAreNotBelieved) {
 }
 
 TEST(HostileTerminal, NoAnswerMakesAnEnormousPicture) {
-    // The largest image, kitty's 1280 x 960, is 6.6 MB of base64; a block picture of 2000 x 1000
-    // cells about 5 MB. Figures that made 6.5 GB, 12 GB of memory or an overflow in libchafa
-    // must make no more than that.
+    // The largest image, kitty's 1280 x 960, is 6.6 MB of base64; the largest block picture,
+    // 320 x 240 cells, well under 1 MB. Figures that made 6.5 GB, 12 GB of memory or an
+    // overflow in libchafa must make no more than that.
     constexpr std::size_t MOST_BYTES = 16u << 20;
     const std::string kitty = "\x1b_Gi=31;OK\x1b\\";
     const std::string blocks = "\xe2\x96", sixels = "\x1bP", kitty_image = "\x1b_Ga=T";
@@ -141,6 +143,13 @@ TEST(HostileTerminal, NoAnswerMakesAnEnormousPicture) {
         if (&c.drawn == &blocks) {
             EXPECT_EQ(run.output.find(sixels, picture_at), std::string::npos);
             EXPECT_EQ(run.output.find(kitty_image, picture_at), std::string::npos);
+            // One move to the start of each row: at most 240 rows, and 320 columns in the middle.
+            const std::string picture = run.output.substr(picture_at);
+            std::smatch first;
+            const std::regex move("\x1b\\[([0-9]+);([0-9]+)H");
+            ASSERT_TRUE(std::regex_search(picture, first, move));
+            EXPECT_GE(std::stoi(first[2]), (c.columns - 320) / 2 + 1) << "wider than 320 columns";
+            EXPECT_LE(std::distance(std::sregex_iterator(picture.begin(), picture.end(), move), std::sregex_iterator()), 240);
         }
         run.send("q");
         read_while([&] { return !run.ended(20); });
