@@ -422,6 +422,8 @@ void draw() {
     out += "\x1b[H\x1b[2J";
     out += blocks ? draw_symbols(terminal.shown, columns, rows) : draw_image(terminal.shown, columns, rows, fit);
     out += "\x1b[0m";
+    // Signals stay open meanwhile: holding them would let a terminal that stops reading hold the
+    // run. An ending that cuts the image short closes it with CAN and ST (terminal_state.cpp).
     write_text(out);
 }
 }  // namespace
