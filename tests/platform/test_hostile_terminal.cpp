@@ -21,6 +21,16 @@ bool up_to_the_questions(PtyRun& run) {
     return run.wait_for(DEVICE_ATTRIBUTES_QUESTION, 10000);
 }
 
+// Up to the questions, then ANSWER after DELAY_MS: where the alternate screen begins, npos if it never does.
+std::size_t answered(PtyRun& run, const std::string& answer, int delay_ms = 0) {
+    if (run.pid <= 0 || !up_to_the_questions(run)) return std::string::npos;
+    const std::size_t asked_at = run.output.size();
+    if (delay_ms > 0) run.wait_for("\x01 not written", delay_ms);
+    run.send(answer);
+    if (!run.wait_for(ALTERNATE_SCREEN, 10000, asked_at)) return std::string::npos;
+    return run.output.find(ALTERNATE_SCREEN, asked_at);
+}
+
 // Any SGR sequence that sets a colour: 30-49 and 90-107, 38;... and 48;... among them.
 bool sets_a_colour(const std::string& text) {
     for (std::size_t at = text.find("\x1b["); at != std::string::npos; at = text.find("\x1b[", at + 2)) {
@@ -71,17 +81,12 @@ TEST(HostileTerminal, AnswersAreNeverKeysAndFiguresOutOfBoundsAreNotBelieved) {
         SCOPED_TRACE(c.name);
         TempDirectory dir;
         PtyRun run(dir.path, {}, c.columns, c.rows, c.x_pixels, c.y_pixels);
-        ASSERT_GT(run.pid, 0);
-        ASSERT_TRUE(up_to_the_questions(run)) << run.output;
-        const std::size_t asked_at = run.output.size();
-        if (c.delay_ms > 0) run.wait_for("\x01 not written", c.delay_ms);
-        run.send(c.answer);
-        ASSERT_TRUE(run.wait_for(ALTERNATE_SCREEN, 10000, asked_at)) << run.error();
+        const std::size_t picture_at = answered(run, c.answer, c.delay_ms);
+        ASSERT_NE(picture_at, std::string::npos) << run.output << run.error();
         if (c.waits_for_a_key) {
             run.wait_for("\x01 not written", 600);
             EXPECT_FALSE(run.ended(0)) << "an answer was taken for a key";
         }
-        const std::size_t picture_at = run.output.find(ALTERNATE_SCREEN, asked_at);
         EXPECT_EQ(run.output.find("\x1bP", picture_at) != std::string::npos, c.sixels_expected);
         // What is not an answer is a key: a broken sequence ends the run by itself.
         if (c.waits_for_a_key) run.send("q");
@@ -125,12 +130,8 @@ TEST(HostileTerminal, NoAnswerMakesAnEnormousPicture) {
         SCOPED_TRACE(c.name);
         TempDirectory dir;
         PtyRun run(dir.path, {}, c.columns, c.rows, c.x_pixels, c.y_pixels);
-        ASSERT_GT(run.pid, 0);
-        ASSERT_TRUE(up_to_the_questions(run)) << run.output;
-        const std::size_t asked_at = run.output.size();
-        run.send(c.answer);
-        ASSERT_TRUE(run.wait_for(ALTERNATE_SCREEN, 10000, asked_at)) << run.error();
-        const std::size_t picture_at = run.output.find(ALTERNATE_SCREEN, asked_at);
+        const std::size_t picture_at = answered(run, c.answer);
+        ASSERT_NE(picture_at, std::string::npos) << run.output << run.error();
         // Read until the picture is complete or too large, then the key, then to the end.
         auto read_while = [&](auto more) {
             while (more() && run.output.size() < MOST_BYTES) run.pump(300);
@@ -222,11 +223,7 @@ TEST(HostileTerminal, NoColorDrawsTheBlockPictureInTheTerminalsOwnColours) {
         ASSERT_TRUE(run.wait_for(ALTERNATE_SCREEN, 10000));
         const std::size_t picture_at = run.output.find(ALTERNATE_SCREEN);
         // The picture is complete once nothing more comes.
-        std::size_t before = 0;
-        do {
-            before = run.output.size();
-            run.pump(300);
-        } while (run.output.size() != before);
+        run.pump_until_quiet(300);
         const std::string picture = run.output.substr(picture_at);
         EXPECT_GT(picture.size(), 1000u) << "no picture";
         EXPECT_EQ(sets_a_colour(picture), c.colours);

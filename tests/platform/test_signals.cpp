@@ -231,19 +231,6 @@ bool blocked_writing_output(pid_t pid) {
     syscall >> number >> descriptor;
     return number == SYS_write && descriptor == "0x1";
 }
-
-// Writes into the terminal's output from a second descriptor of its own until no byte fits:
-// a pseudo-terminal may still take a few bytes beside a write that waits for room.
-void fill_what_room_is_left(int master) {
-    int slave = open(ptsname(master), O_WRONLY | O_NOCTTY | O_NONBLOCK);
-    ASSERT_GE(slave, 0);
-    const std::string chunk(256, 'x');
-    while (write(slave, chunk.data(), chunk.size()) > 0) {
-    }
-    while (write(slave, "x", 1) > 0) {
-    }
-    close(slave);
-}
 }  // namespace
 
 TEST(Signals, AnEndingDoesNotWaitForATerminalThatStoppedReading) {
@@ -263,7 +250,7 @@ TEST(Signals, AnEndingDoesNotWaitForATerminalThatStoppedReading) {
         ASSERT_TRUE(run.wait_for(kitty_image, 10000)) << run.error();
         ASSERT_TRUE(wait_until([&] { return blocked_writing_output(run.pid); }, 10000)) << "never blocked";
         ASSERT_TRUE(file_exists(dir.path + "/WENDRIL.MEM"));
-        fill_what_room_is_left(run.master);
+        ASSERT_TRUE(fill_pty_output(run.master));
         const std::size_t stalled_at = run.output.size();
         const auto sent = std::chrono::steady_clock::now();
         kill(run.pid, signal_number);
@@ -277,11 +264,7 @@ TEST(Signals, AnEndingDoesNotWaitForATerminalThatStoppedReading) {
         EXPECT_EQ(directory_entries(dir.path), std::vector<std::string>{"stderr"}) << "left behind";
         EXPECT_TRUE(run.settings_restored());
         // Reading again, the terminal gets what is left of the picture, cut short, then the way out.
-        std::size_t before = 0;
-        do {
-            before = run.output.size();
-            run.pump(200);
-        } while (run.output.size() != before);
+        run.pump_until_quiet(200);
         const std::string after = run.output.substr(stalled_at);
         EXPECT_NE(after.find("\x18\x1b\\\x1b[0m\x1b[?1049l"), std::string::npos) << "the image was not ended";
         EXPECT_NE(after.find("\x1b[?25h"), std::string::npos) << "the cursor stayed hidden";

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/terminal_state.h"
+#include "tests/support/pty_terminal.h"
 
 namespace {
 std::string read_all(int master) {
@@ -32,15 +33,7 @@ TEST(TerminalState, AnEndingDoesNotWaitForTheTerminalAndLeavesItsDescriptorBlock
         int master = -1, slave = -1;
         ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
         if (!reading) {
-            // The picture that filled it, from a second description of its own.
-            int writer = open(ptsname(master), O_WRONLY | O_NOCTTY | O_NONBLOCK);
-            ASSERT_GE(writer, 0);
-            const std::string chunk(256, 'x');
-            while (write(writer, chunk.data(), chunk.size()) > 0) {
-            }
-            while (write(writer, "x", 1) > 0) {
-            }
-            close(writer);
+            ASSERT_TRUE(fill_pty_output(master));
         }
         // In a child of its own, as the ending of a process; the descriptor's file description
         // is shared with it, as a shell's is with the program.
