@@ -129,8 +129,9 @@ void signals_clean_up() {
     sigset_t all, before;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &before);
-    terminal_state_give_back(true);
+    // The files first: the terminal may take a moment, or not read at all.
     file_emergency_cleanup();
+    terminal_state_give_back(true);
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 

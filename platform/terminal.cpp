@@ -19,6 +19,7 @@
 #include "platform/graphics.h"
 #include "platform/library.h"
 #include "platform/terminal.h"
+#include "platform/terminal_geometry.h"
 #include "platform/terminal_input.h"
 #include "platform/terminal_query.h"
 #include "platform/terminal_state.h"
@@ -37,8 +38,6 @@ void terminal_close() {}
 #else
 
 namespace {
-constexpr int USUAL_COLUMNS = 80;
-constexpr int USUAL_ROWS = 24;
 // xterm's own limit for a sixel image, which it keeps unless told otherwise.
 constexpr int USUAL_GRAPHIC_LIMIT = 1000;
 // A cell twice as tall as wide, when the terminal does not say.
@@ -146,27 +145,17 @@ void write_text(const std::string& text) {
     write_all(console_output_descriptor(), text.data(), text.size());
 }
 
-bool within(int value, int low, int high) { return value >= low && value <= high; }
-
-// The window in cells and, where the terminal tells it, the cell in pixels; figures out of
-// bounds are not believed.
+// The window in cells and, where the terminal tells it and it makes sense, the cell in pixels.
 void measure(int* columns, int* rows) {
     winsize size{};
     ioctl(console_output_descriptor(), TIOCGWINSZ, &size);
-    bool cells_known = within(size.ws_col, 1, MAX_COLUMNS) && within(size.ws_row, 1, MAX_ROWS);
-    *columns = cells_known ? size.ws_col : USUAL_COLUMNS;
-    *rows = cells_known ? size.ws_row : USUAL_ROWS;
     const TerminalAnswer& answer = terminal_answers();
-    terminal.cell_width = answer.cell_width;
-    terminal.cell_height = answer.cell_height;
-    if (cells_known && size.ws_xpixel > 0 && size.ws_ypixel > 0) {
-        int w = size.ws_xpixel / size.ws_col;
-        int h = size.ws_ypixel / size.ws_row;
-        if (within(w, MIN_CELL_PIXELS, MAX_CELL_WIDTH) && within(h, MIN_CELL_PIXELS, MAX_CELL_HEIGHT)) {
-            terminal.cell_width = w;
-            terminal.cell_height = h;
-        }
-    }
+    const TerminalCells cells =
+        believed_cells({size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel, answer.cell_width, answer.cell_height});
+    *columns = cells.columns;
+    *rows = cells.rows;
+    terminal.cell_width = cells.cell_width;
+    terminal.cell_height = cells.cell_height;
 }
 
 void choose_drawing() {
@@ -347,12 +336,14 @@ std::string draw_symbols(const std::uint8_t* fb, int columns, int rows) {
                               : USUAL_CELL_ASPECT;
     // The box as a person sees it (a screen row is 2.4 times as tall as a pixel is wide), in cells.
     const double across_per_down = (box_w / (box_h * 2.4)) / aspect;
-    int w = columns;
+    const int most_w = columns < MOST_BLOCK_COLUMNS ? columns : MOST_BLOCK_COLUMNS;
+    const int most_h = rows < MOST_BLOCK_ROWS ? rows : MOST_BLOCK_ROWS;
+    int w = most_w;
     int h = static_cast<int>(w / across_per_down + 0.5);
-    if (h > rows) {
-        h = rows;
+    if (h > most_h) {
+        h = most_h;
         w = static_cast<int>(h * across_per_down + 0.5);
-        if (w > columns) w = columns;
+        if (w > most_w) w = most_w;
     }
     if (w < 1 || h < 1) return "";
     // Eight by eight samples a cell, as the library looks at a cell.
@@ -398,66 +389,41 @@ std::string draw_symbols(const std::uint8_t* fb, int columns, int rows) {
     return out;
 }
 
-// Sixel or kitty: the picture at the largest whole multiple that fits, in whole cells (and
-// for sixels whole bands of six rows), so that the library never has to resample it. A sixel
-// image also stays inside the terminal's limit, which would drop a larger one unseen.
-std::string draw_image(const std::uint8_t* fb, int columns, int rows) {
-    const int cw = terminal.cell_width;
-    const int ch = terminal.cell_height;
+// Sixel or kitty: the image FIT gives, its pixels the screen's.
+std::string draw_image(const std::uint8_t* fb, int columns, int rows, const ImageFit& fit) {
     const bool sixels = terminal.drawing == Drawing::sixels;
-    // The last row stays free: an image that reaches it would scroll the screen.
-    int room_w = columns * cw;
-    int room_h = (rows - 1) * ch;
-    if (sixels) {
-        // Whole cells and whole bands inside the limit, so that the rounding up below stays inside.
-        const int limit_w = terminal.graphic_width / cw * cw;
-        const int limit_h = terminal.graphic_height / ch * ch;
-        room_w = limit_w < room_w ? limit_w : room_w;
-        room_h = limit_h < room_h ? limit_h : room_h;
-        room_h -= ch;  // a band of six rows may take one more cell
-    }
-    int scale = room_w / PICTURE_WIDTH < room_h / PICTURE_HEIGHT ? room_w / PICTURE_WIDTH : room_h / PICTURE_HEIGHT;
-    int picture_w = PICTURE_WIDTH * scale;
-    int picture_h = PICTURE_HEIGHT * scale;
-    if (scale == 0) {
-        picture_w = room_w < room_h * PICTURE_WIDTH / PICTURE_HEIGHT ? room_w : room_h * PICTURE_WIDTH / PICTURE_HEIGHT;
-        picture_h = picture_w * PICTURE_HEIGHT / PICTURE_WIDTH;
-        picture_h -= sixels ? picture_h % 6 : 0;
-    }
-    if (picture_w < 1 || picture_h < 1) return "";
-    int w = (picture_w + cw - 1) / cw;
-    int h = (picture_h + ch - 1) / ch;
-    int image_h = h * ch;
-    if (sixels) {
-        image_h -= image_h % 6;
-        if (image_h < picture_h) {
-            ++h;
-            image_h = h * ch - (h * ch) % 6;
-        }
-    }
-    const int image_w = w * cw;
-    std::vector<std::uint8_t> pixels = picture_pixels(fb, image_w, image_h, (image_w - picture_w) / 2,
-                                                      (image_h - picture_h) / 2, picture_w, picture_h);
-    std::string text = print_canvas(w, h, cw, ch, sixels ? CHAFA_PIXEL_MODE_SIXELS : CHAFA_PIXEL_MODE_KITTY, pixels,
-                                    image_w, image_h);
-    int top = (rows - 1 - h) / 2;
-    return move_to(top < 0 ? 0 : top, (columns - w) / 2) + text;
+    std::vector<std::uint8_t> pixels =
+        picture_pixels(fb, fit.image_width, fit.image_height, (fit.image_width - fit.picture_width) / 2,
+                       (fit.image_height - fit.picture_height) / 2, fit.picture_width, fit.picture_height);
+    std::string text = print_canvas(fit.columns, fit.rows, terminal.cell_width, terminal.cell_height,
+                                    sixels ? CHAFA_PIXEL_MODE_SIXELS : CHAFA_PIXEL_MODE_KITTY, pixels, fit.image_width,
+                                    fit.image_height);
+    int top = (rows - 1 - fit.rows) / 2;
+    return move_to(top < 0 ? 0 : top, (columns - fit.columns) / 2) + text;
 }
 
 void draw() {
     if (terminal.shown == nullptr) return;
     int columns = 0, rows = 0;
     measure(&columns, &rows);
-    std::string out = "\x1b[0m";
-    // Around a block picture the screen's own background, where the terminal has colours.
-    if (terminal.drawing == Drawing::symbols && terminal.colours != CHAFA_CANVAS_MODE_FGBG_BGFG)
-        out += (terminal.shown[0] & 1) != 0 ? "\x1b[107m" : "\x1b[40m";
-    out += "\x1b[H\x1b[2J";
     if (terminal.drawing != Drawing::symbols && (terminal.cell_width == 0 || terminal.cell_height == 0))
         terminal.drawing = Drawing::symbols;
-    out += terminal.drawing == Drawing::symbols ? draw_symbols(terminal.shown, columns, rows)
-                                                : draw_image(terminal.shown, columns, rows);
+    // Where no pixel of an image can be shown (a sixel limit smaller than a cell, a window of
+    // one row), the blocks, until a resize lets an image fit again.
+    ImageFit fit;
+    if (terminal.drawing != Drawing::symbols)
+        fit = fit_image({columns, rows, terminal.cell_width, terminal.cell_height}, terminal.drawing == Drawing::sixels,
+                        terminal.graphic_width, terminal.graphic_height);
+    const bool blocks = !fit.fits;
+    std::string out = "\x1b[0m";
+    // Around a block picture the screen's own background, where the terminal has colours.
+    if (blocks && terminal.colours != CHAFA_CANVAS_MODE_FGBG_BGFG)
+        out += (terminal.shown[0] & 1) != 0 ? "\x1b[107m" : "\x1b[40m";
+    out += "\x1b[H\x1b[2J";
+    out += blocks ? draw_symbols(terminal.shown, columns, rows) : draw_image(terminal.shown, columns, rows, fit);
     out += "\x1b[0m";
+    // Signals stay open meanwhile: holding them would let a terminal that stops reading hold the
+    // run. An ending that cuts the image short closes it with CAN and ST (terminal_state.cpp).
     write_text(out);
 }
 }  // namespace
