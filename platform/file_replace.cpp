@@ -8,6 +8,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/files.h"
@@ -74,9 +75,38 @@ int name_and_rename(int fd, const char* directory, const char* target) {
     return error;
 }
 
+// What the new file takes over from the regular file it replaces, as sed -i and editors do.
+struct Replaced {
+    bool regular_file = false;
+    struct stat status {};
+};
+
+Replaced what_is_replaced(const char* target) {
+    Replaced replaced;
+    replaced.regular_file = lstat(target, &replaced.status) == 0 && S_ISREG(replaced.status.st_mode);
+    return replaced;
+}
+
+// The old file's owner, group and permissions for the new one FD, before a byte is in it; a new
+// file keeps the 0666 less the umask it was made with. A group that cannot be kept gets no
+// access: the group the new file has instead never gains what the old one had. 0 or the errno.
+int take_over(int fd, const Replaced& replaced) {
+    if (!replaced.regular_file) return 0;
+    const struct stat& old = replaced.status;
+    mode_t mode = old.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO);
+    // Only root may give a file away; anyone may give it a group of their own.
+    if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        struct stat now;
+        if (fstat(fd, &now) != 0) return errno;
+        if (now.st_gid != old.st_gid) mode &= ~S_IRWXG;
+    }
+    return fchmod(fd, mode) == 0 ? 0 : errno;
+}
+
 // A file with a fresh name beside TARGET, for file systems without nameless files; a signal
 // while it is written removes it.
-ReplaceResult replace_through_named(const char* directory, const char* target, const void* bytes, std::size_t count) {
+ReplaceResult replace_through_named(const char* directory, const char* target, const Replaced& replaced,
+                                    const void* bytes, std::size_t count) {
     sigset_t before;
     signals_hold_endings(&before);
     char temporary_path[PATH_MAX];
@@ -105,7 +135,8 @@ ReplaceResult replace_through_named(const char* directory, const char* target, c
         }
         return {error, true};
     }
-    error = write_whole(fd, bytes, count);
+    error = take_over(fd, replaced);
+    if (error == 0) error = write_whole(fd, bytes, count);
     if (close(fd) != 0 && error == 0) error = errno;
     signals_hold_endings(&before);
     if (error == 0 && rename(temporary_path, target) != 0) error = errno;
@@ -126,18 +157,23 @@ ReplaceResult file_replace(const char* target, const void* bytes, std::size_t co
         std::memcpy(directory, slash == target ? "/" : target, length);
         directory[length] = '\0';
     }
+    const Replaced replaced = what_is_replaced(target);
     // Nameless while it is written: nothing to remove if the run ends meanwhile, even by SIGKILL.
     int fd = file_above_standard_descriptors(open(directory, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
     if (fd < 0) {
         int e = errno;
         // Kernels and file systems without nameless files say so in these ways.
-        if (e == EOPNOTSUPP || e == EISDIR || e == EINVAL) return replace_through_named(directory, target, bytes, count);
+        if (e == EOPNOTSUPP || e == EISDIR || e == EINVAL) return replace_through_named(directory, target, replaced, bytes, count);
         return {e, true};
     }
-    int error = write_whole(fd, bytes, count);
-    if (error == 0) error = name_and_rename(fd, directory, target);
-    bool cannot_link = error == ENOENT || error == EPERM || error == EOPNOTSUPP;
+    int error = take_over(fd, replaced);
+    if (error == 0) error = write_whole(fd, bytes, count);
+    bool cannot_link = false;
+    if (error == 0) {
+        error = name_and_rename(fd, directory, target);
+        cannot_link = error == ENOENT || error == EPERM || error == EOPNOTSUPP;
+    }
     close(fd);
-    if (cannot_link) return replace_through_named(directory, target, bytes, count);
+    if (cannot_link) return replace_through_named(directory, target, replaced, bytes, count);
     return {error, false};
 }

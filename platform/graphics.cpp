@@ -8,6 +8,7 @@
 
 #include "platform/console.h"
 #include "platform/memory.h"
+#include "platform/printable.h"
 #include "platform/screen_file.h"
 #include "platform/terminal_display.h"
 #include "platform/tty.h"
@@ -66,8 +67,8 @@ bool read_file_setting(const char* variable, const char* endings_text, const cha
     bool ending = false;
     for (const char* const* e = endings; *e != nullptr; ++e) ending = ending || ends_with(s, *e);
     if (!ending) {
-        std::fprintf(stderr, "wendril: %s is \"%s\"; it must name a file ending in %s\n", variable, value,
-                     endings_text);
+        std::fprintf(stderr, "wendril: %s is \"%s\"; it must name a file ending in %s\n", variable,
+                     printable(s).c_str(), endings_text);
         return false;
     }
     std::string name, bad;
@@ -75,7 +76,7 @@ bool read_file_setting(const char* variable, const char* endings_text, const cha
         std::fprintf(stderr,
                      "wendril: %s is \"%s\"; \"%s\" is no form it takes: %%d stands for the number of the "
                      "wait (1 the picture, 2 the solution), %%%% for a percent sign\n",
-                     variable, value, bad.c_str());
+                     variable, printable(s).c_str(), printable(bad).c_str());
         return false;
     }
     *file = s;
@@ -85,7 +86,7 @@ bool read_file_setting(const char* variable, const char* endings_text, const cha
 void report_display_failure(const char* what, const std::string& reason) {
     // Out of memory is no missing display: the run ends as it does for any want of memory.
     if (memory_ran_out_in(reason)) memory_exhausted();
-    std::fprintf(stderr, "wendril: cannot open the %s display: %s\n", what, reason.c_str());
+    std::fprintf(stderr, "wendril: cannot open the %s display: %s\n", what, printable(reason).c_str());
 }
 }  // namespace
 
@@ -110,7 +111,7 @@ bool graphics_configure() {
             std::fprintf(stderr,
                          "wendril: WENDRIL_DISPLAY is \"%s\"; it must be window, terminal or none "
                          "(or unset to choose by itself)\n",
-                         display);
+                         printable(d).c_str());
             return false;
         }
     }
@@ -170,7 +171,7 @@ bool graphics_set_mode() {
         case DisplayKind::automatic:
             open_kind = open_automatically(&reason);
             if (open_kind == DisplayKind::none && memory_ran_out_in(reason)) memory_exhausted();
-            if (open_kind == DisplayKind::none && !off_screen_ok) std::fprintf(stderr, "wendril: no display: %s\n", reason.c_str());
+            if (open_kind == DisplayKind::none && !off_screen_ok) std::fprintf(stderr, "wendril: no display: %s\n", printable(reason).c_str());
             break;
         case DisplayKind::none:
             break;
@@ -204,11 +205,11 @@ void graphics_restore_mode() {
     open_kind = DisplayKind::none;
     if (!screen_failure.empty()) {
         std::fprintf(stderr, "wendril: cannot write the screen file \"%s\": %s\n",
-                     screen_failure_name.c_str(), screen_failure.c_str());
+                     printable(screen_failure_name).c_str(), printable(screen_failure).c_str());
     }
     if (!plan_failure.empty()) {
-        std::fprintf(stderr, "wendril: cannot write the plan file \"%s\": %s\n", plan_failure_name.c_str(),
-                     plan_failure.c_str());
+        std::fprintf(stderr, "wendril: cannot write the plan file \"%s\": %s\n",
+                     printable(plan_failure_name).c_str(), printable(plan_failure).c_str());
     }
 }
 

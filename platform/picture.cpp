@@ -16,46 +16,6 @@ PictureSize picture_fit(int width, int height) {
     return {w, w * PICTURE_HEIGHT / PICTURE_WIDTH};
 }
 
-ImageLayout picture_image_layout(const ImageRoom& room) {
-    const int cw = room.cell_width;
-    const int ch = room.cell_height;
-    int room_w = room.columns * cw;
-    int room_h = (room.rows - 1) * ch;
-    if (room.sixels) {
-        // Whole cells and whole bands inside the limit, so that the rounding up below stays inside.
-        const int limit_w = room.graphic_width / cw * cw;
-        const int limit_h = room.graphic_height / ch * ch;
-        room_w = limit_w < room_w ? limit_w : room_w;
-        room_h = limit_h < room_h ? limit_h : room_h;
-        room_h -= ch;  // a band of six rows may take one more cell
-    }
-    ImageLayout layout{};
-    PictureSize picture = picture_fit(room_w, room_h);
-    if (picture_whole_multiple(room_w, room_h) == 0 && room.sixels) picture.height -= picture.height % 6;
-    if (picture.width < 1 || picture.height < 1) return layout;
-    int w = (picture.width + cw - 1) / cw;
-    int h = (picture.height + ch - 1) / ch;
-    int image_h = h * ch;
-    if (room.sixels) {
-        image_h -= image_h % 6;
-        if (image_h < picture.height) {
-            ++h;
-            image_h = h * ch - (h * ch) % 6;
-        }
-    }
-    const int top = (room.rows - 1 - h) / 2;
-    layout.drawn = true;
-    layout.columns = w;
-    layout.rows = h;
-    layout.image_width = w * cw;
-    layout.image_height = image_h;
-    layout.picture_width = picture.width;
-    layout.picture_height = picture.height;
-    layout.top_row = top < 0 ? 0 : top;
-    layout.left_column = (room.columns - w) / 2;
-    return layout;
-}
-
 std::vector<std::uint8_t> picture_pixels(const std::uint8_t* fb, int width, int height, int left, int top,
                                          int picture_w, int picture_h) {
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4, 0);

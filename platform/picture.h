@@ -31,23 +31,6 @@ struct PictureSize {
 };
 PictureSize picture_fit(int width, int height);
 
-// A sixel or kitty image of the picture in whole cells (and, for sixels, whole bands of six
-// rows), so that the library drawing it never resamples. The last row stays free: an image that
-// reaches it would scroll the screen. A sixel image stays inside the terminal's GRAPHIC limit.
-struct ImageRoom {
-    int columns, rows;           // the terminal window, in cells
-    int cell_width, cell_height; // pixels, both > 0
-    bool sixels;
-    int graphic_width, graphic_height;  // sixels only
-};
-struct ImageLayout {
-    bool drawn;                  // false: the room takes no picture at all
-    int columns, rows;           // the image in cells
-    int image_width, image_height;
-    int picture_width, picture_height;  // the picture inside the image, centred
-    int top_row, left_column;    // where the image goes on the screen
-};
-ImageLayout picture_image_layout(const ImageRoom& room);
 // The screen as a person sees it, PICTURE_W x PICTURE_H pixels at (LEFT, TOP) in a black RGBA
 // image of WIDTH x HEIGHT; every pixel copied from one screen pixel.
 std::vector<std::uint8_t> picture_pixels(const std::uint8_t* framebuffer, int width, int height, int left, int top,

@@ -141,8 +141,9 @@ void signals_clean_up() {
     sigset_t all, before;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &before);
-    terminal_state_give_back(true);
+    // The files first: the terminal may take a moment, or not read at all.
     owned_files_remove_all();
+    terminal_state_give_back(true);
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 

@@ -9,8 +9,9 @@
 // sees death by signal. A signal the parent ignored stays ignored.
 void signals_install();
 
-// Async-signal-safe: the terminal put back, the scratch file and the screen temporary of this
-// run removed. Safe to call more than once; later calls find nothing left to do.
+// Async-signal-safe: the scratch file and the screen temporary of this run removed, then the
+// terminal put back with writes that give up within a fraction of a second when it does not
+// read. Safe to call more than once; later calls find nothing left to do.
 void signals_clean_up();
 
 // The ending signals held off and let through again, around the moments in which a file

@@ -17,6 +17,7 @@
 #include "platform/picture.h"
 #include "platform/signals.h"
 #include "platform/terminal_display.h"
+#include "platform/terminal_geometry.h"
 #include "platform/terminal_input.h"
 #include "platform/terminal_query.h"
 #include "platform/terminal_state.h"
@@ -35,8 +36,6 @@ void terminal_display_close() {}
 #else
 
 namespace {
-constexpr int USUAL_COLUMNS = 80;
-constexpr int USUAL_ROWS = 24;
 // xterm's own limit for a sixel image, which it keeps unless told otherwise.
 constexpr int USUAL_GRAPHIC_LIMIT = 1000;
 // A cell twice as tall as wide, when the terminal does not say.
@@ -138,27 +137,17 @@ bool load_chafa(std::string* reason) {
 
 void write_text(const std::string& text) { tty_write(text.data(), text.size()); }
 
-bool within(int value, int low, int high) { return value >= low && value <= high; }
-
-// The window in cells and, where the terminal tells it, the cell in pixels; figures out of
-// bounds are not believed.
+// The window in cells and, where the terminal tells it and it makes sense, the cell in pixels.
 void measure(int* columns, int* rows) {
     winsize size{};
     ioctl(tty_output_descriptor(), TIOCGWINSZ, &size);
-    bool cells_known = within(size.ws_col, 1, MAX_COLUMNS) && within(size.ws_row, 1, MAX_ROWS);
-    *columns = cells_known ? size.ws_col : USUAL_COLUMNS;
-    *rows = cells_known ? size.ws_row : USUAL_ROWS;
     const TerminalAnswer& answer = terminal_answers();
-    terminal.cell_width = answer.cell_width;
-    terminal.cell_height = answer.cell_height;
-    if (cells_known && size.ws_xpixel > 0 && size.ws_ypixel > 0) {
-        int w = size.ws_xpixel / size.ws_col;
-        int h = size.ws_ypixel / size.ws_row;
-        if (within(w, MIN_CELL_PIXELS, MAX_CELL_WIDTH) && within(h, MIN_CELL_PIXELS, MAX_CELL_HEIGHT)) {
-            terminal.cell_width = w;
-            terminal.cell_height = h;
-        }
-    }
+    const TerminalCells cells =
+        believed_cells({size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel, answer.cell_width, answer.cell_height});
+    *columns = cells.columns;
+    *rows = cells.rows;
+    terminal.cell_width = cells.cell_width;
+    terminal.cell_height = cells.cell_height;
 }
 
 void choose_drawing() {
@@ -235,7 +224,9 @@ std::string draw_symbols(const std::uint8_t* fb, int columns, int rows) {
     const double aspect = terminal.cell_width > 0 && terminal.cell_height > 0
                               ? static_cast<double>(terminal.cell_width) / terminal.cell_height
                               : USUAL_CELL_ASPECT;
-    const BlockCells cells = picture_block_cells(box, columns, rows, aspect);
+    // A cell shows at most 2 x 2 of the picture's pixels: more cells only cost memory and bytes.
+    const BlockCells cells = picture_block_cells(box, columns < MOST_BLOCK_COLUMNS ? columns : MOST_BLOCK_COLUMNS,
+                                                 rows < MOST_BLOCK_ROWS ? rows : MOST_BLOCK_ROWS, aspect);
     const int w = cells.columns;
     const int h = cells.rows;
     if (w < 1 || h < 1) return "";
@@ -259,36 +250,41 @@ std::string draw_symbols(const std::uint8_t* fb, int columns, int rows) {
     return out;
 }
 
-// Sixel or kitty: the picture at the largest whole multiple that fits, in whole cells, so that
-// the library never has to resample it.
-std::string draw_image(const std::uint8_t* fb, int columns, int rows) {
+// Sixel or kitty: the image FIT gives, its pixels the screen's.
+std::string draw_image(const std::uint8_t* fb, int columns, int rows, const ImageFit& fit) {
     const bool sixels = terminal.drawing == Drawing::sixels;
-    const ImageLayout image = picture_image_layout(ImageRoom{columns, rows, terminal.cell_width, terminal.cell_height,
-                                                             sixels, terminal.graphic_width, terminal.graphic_height});
-    if (!image.drawn) return "";
     std::vector<std::uint8_t> pixels =
-        picture_pixels(fb, image.image_width, image.image_height, (image.image_width - image.picture_width) / 2,
-                       (image.image_height - image.picture_height) / 2, image.picture_width, image.picture_height);
-    std::string text = print_canvas(image.columns, image.rows, terminal.cell_width, terminal.cell_height,
-                                    sixels ? CHAFA_PIXEL_MODE_SIXELS : CHAFA_PIXEL_MODE_KITTY, pixels,
-                                    image.image_width, image.image_height);
-    return move_to(image.top_row, image.left_column) + text;
+        picture_pixels(fb, fit.image_width, fit.image_height, (fit.image_width - fit.picture_width) / 2,
+                       (fit.image_height - fit.picture_height) / 2, fit.picture_width, fit.picture_height);
+    std::string text = print_canvas(fit.columns, fit.rows, terminal.cell_width, terminal.cell_height,
+                                    sixels ? CHAFA_PIXEL_MODE_SIXELS : CHAFA_PIXEL_MODE_KITTY, pixels, fit.image_width,
+                                    fit.image_height);
+    int top = (rows - 1 - fit.rows) / 2;
+    return move_to(top < 0 ? 0 : top, (columns - fit.columns) / 2) + text;
 }
 
 void draw() {
     if (terminal.shown == nullptr) return;
     int columns = 0, rows = 0;
     measure(&columns, &rows);
-    std::string out = "\x1b[0m";
-    // Around a block picture the screen's own background, where the terminal has colours.
-    if (terminal.drawing == Drawing::symbols && terminal.colours != CHAFA_CANVAS_MODE_FGBG_BGFG)
-        out += (terminal.shown[0] & 1) != 0 ? "\x1b[107m" : "\x1b[40m";
-    out += "\x1b[H\x1b[2J";
     if (terminal.drawing != Drawing::symbols && (terminal.cell_width == 0 || terminal.cell_height == 0))
         terminal.drawing = Drawing::symbols;
-    out += terminal.drawing == Drawing::symbols ? draw_symbols(terminal.shown, columns, rows)
-                                                : draw_image(terminal.shown, columns, rows);
+    // Where no pixel of an image can be shown (a sixel limit smaller than a cell, a window of
+    // one row), the blocks, until a resize lets an image fit again.
+    ImageFit fit;
+    if (terminal.drawing != Drawing::symbols)
+        fit = fit_image({columns, rows, terminal.cell_width, terminal.cell_height}, terminal.drawing == Drawing::sixels,
+                        terminal.graphic_width, terminal.graphic_height);
+    const bool blocks = !fit.fits;
+    std::string out = "\x1b[0m";
+    // Around a block picture the screen's own background, where the terminal has colours.
+    if (blocks && terminal.colours != CHAFA_CANVAS_MODE_FGBG_BGFG)
+        out += (terminal.shown[0] & 1) != 0 ? "\x1b[107m" : "\x1b[40m";
+    out += "\x1b[H\x1b[2J";
+    out += blocks ? draw_symbols(terminal.shown, columns, rows) : draw_image(terminal.shown, columns, rows, fit);
     out += "\x1b[0m";
+    // Signals stay open meanwhile: holding them would let a terminal that stops reading hold the
+    // run. An ending that cuts the image short closes it with CAN and ST (terminal_state.cpp).
     write_text(out);
 }
 }  // namespace

@@ -1,8 +1,12 @@
 #include "platform/terminal_state.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -20,9 +24,10 @@ volatile sig_atomic_t input_descriptor = -1;
 volatile sig_atomic_t given_back = 0;
 volatile sig_atomic_t continued = 0;
 
-// ST first: a signal may cut a sixel or kitty image short, and the terminal would take
-// what follows for image data.
-constexpr char LEAVE_ALTERNATE_SCREEN[] = "\x1b\\\x1b[0m\x1b[?1049l";
+// CAN and ST first: a signal may cut a sixel or kitty image short, and the terminal would take
+// what follows for image data. CAN ends any sequence, ST the string ones on terminals that
+// ignore CAN inside them.
+constexpr char LEAVE_ALTERNATE_SCREEN[] = "\x18\x1b\\\x1b[0m\x1b[?1049l";
 constexpr char ENTER_ALTERNATE_SCREEN[] = "\x1b[?1049h";
 constexpr char SHOW_CURSOR[] = "\x1b[?25h";
 constexpr char HIDE_CURSOR[] = "\x1b[?25l";
@@ -31,6 +36,70 @@ constexpr char NEXT_LINE[] = "\r\n";
 // signal-safe
 void put(int descriptor, const char* bytes, std::size_t length) {
     write_all(descriptor, bytes, length);
+}
+
+// An ending waits this long at most for a terminal that has stopped reading (Ctrl-S, a stalled
+// link, a paused emulator), half of it before the picture still queued for it is dropped.
+constexpr long ENDING_WRITES_MS = 200;
+
+// signal-safe
+long milliseconds_now() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000L + now.tv_nsec / 1'000'000L;
+}
+
+// Async-signal-safe: BYTES without blocking, waiting for room until DEADLINE (milliseconds_now's
+// clock); true when every byte went out. The descriptor's file description is the shell's too:
+// it is non-blocking only for these writes.
+// signal-safe
+bool put_until(int descriptor, const char* bytes, std::size_t length, long deadline) {
+    const int flags = fcntl(descriptor, F_GETFL);
+    if (flags < 0) return false;
+    const bool blocking = (flags & O_NONBLOCK) == 0;
+    if (blocking && fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) != 0) return false;
+    std::size_t done = 0;
+    while (done < length) {
+        ssize_t n = write(descriptor, bytes + done, length - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) break;
+        const long left = deadline - milliseconds_now();
+        if (left <= 0) break;
+        pollfd room{descriptor, POLLOUT, 0};
+        poll(&room, 1, static_cast<int>(left));
+    }
+    if (blocking) fcntl(descriptor, F_SETFL, flags);
+    return done == length;
+}
+
+// How a give-back writes: a stop's bytes whole, an ending's without blocking, from START on.
+struct Sending {
+    bool ending;
+    long start;
+};
+
+// signal-safe
+void send(int descriptor, const char* bytes, std::size_t length, const Sending& how) {
+    if (how.ending) put_until(descriptor, bytes, length, how.start + ENDING_WRITES_MS);
+    else put(descriptor, bytes, length);
+}
+
+// When the terminal takes nothing at an ending, the bytes still queued for it go (the picture's,
+// which leaving the screen wipes anyway), so that the way out is what it reads when it reads again.
+// signal-safe
+void leave_alternate_screen(int descriptor, const Sending& how) {
+    const std::size_t length = sizeof LEAVE_ALTERNATE_SCREEN - 1;
+    if (!how.ending) {
+        put(descriptor, LEAVE_ALTERNATE_SCREEN, length);
+        return;
+    }
+    if (put_until(descriptor, LEAVE_ALTERNATE_SCREEN, length, how.start + ENDING_WRITES_MS / 2)) return;
+    tcflush(descriptor, TCOFLUSH);
+    put_until(descriptor, LEAVE_ALTERNATE_SCREEN, length, how.start + ENDING_WRITES_MS);
 }
 
 // signal-safe
@@ -76,9 +145,12 @@ void terminal_state_drop_typed() {
 void terminal_state_give_back(bool for_good) {
     int any = any_descriptor();
     if (!given_back && any >= 0 && terminal_state_in_foreground(any)) {
-        if (screen_descriptor >= 0) put(screen_descriptor, LEAVE_ALTERNATE_SCREEN, sizeof LEAVE_ALTERNATE_SCREEN - 1);
-        else if (line_descriptor >= 0) put(line_descriptor, NEXT_LINE, sizeof NEXT_LINE - 1);
-        if (cursor_descriptor >= 0) put(cursor_descriptor, SHOW_CURSOR, sizeof SHOW_CURSOR - 1);
+        // An ending's writes do not wait for a terminal that has stopped reading: the process
+        // is gone a moment later.
+        const Sending how{for_good, for_good ? milliseconds_now() : 0};
+        if (screen_descriptor >= 0) leave_alternate_screen(screen_descriptor, how);
+        else if (line_descriptor >= 0) send(line_descriptor, NEXT_LINE, sizeof NEXT_LINE - 1, how);
+        if (cursor_descriptor >= 0) send(cursor_descriptor, SHOW_CURSOR, sizeof SHOW_CURSOR - 1, how);
         if (settings_descriptor >= 0) tcsetattr(settings_descriptor, TCSANOW, &found_settings);
         line_descriptor = -1;
         given_back = 1;

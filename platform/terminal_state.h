@@ -25,7 +25,9 @@ void terminal_state_drop_typed();
 
 // Main screen, cursor shown, the settings found at start, the cursor at a line start; only
 // when the program's process group has the terminal (a run in the background leaves it to
-// the shell, and is not stopped for touching it). FOR_GOOD: nothing is taken again.
+// the shell, and is not stopped for touching it). FOR_GOOD: nothing is taken again, and no
+// write blocks: a terminal that does not read gets what fits within 200 ms, the picture still
+// queued for it dropped to make room for the way out of the alternate screen.
 void terminal_state_give_back(bool for_good);
 // After a stop: the held settings, the hidden cursor and the alternate screen again, when the
 // terminal was given back and the program is in the foreground now.

@@ -87,6 +87,46 @@ TEST(Settings, BadValuesAreReportedInOneLineBeforeAnythingElse) {
     }
 }
 
+TEST(Settings, ValuesQuotedBackShowTheirControlCharacters) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> env;
+        int status;
+        std::string shown;  // in the message, escaped
+    };
+    const Case cases[] = {
+        {"a display with clear-screen and title sequences", {"WENDRIL_DISPLAY=\x01\x1b[2J\x1b]0;pwn\x07"}, 1,
+         "WENDRIL_DISPLAY is \"\\x01\\x1b[2J\\x1b]0;pwn\\x07\""},
+        {"a screen file name with a newline", {"WENDRIL_SCREEN=a\nb.txt"}, 1, "WENDRIL_SCREEN is \"a\\nb.txt\""},
+        {"a screen file that cannot be written", {"WENDRIL_DISPLAY=none", "WENDRIL_SCREEN=no\x1b]0;pwn\x07/\n.pbm"}, 1,
+         "the screen file \"no\\x1b]0;pwn\\x07/\\n.pbm\""},
+        // No window, so no graphics: status 0, as the program has it. SDL2 quotes its setting too.
+        {"a desktop named with an OSC", {"WENDRIL_DISPLAY=window", "DISPLAY=\x1b]0;pwn\x07:99", "WAYLAND_DISPLAY="}, 0,
+         "DISPLAY=\\x1b]0;pwn\\x07:99"},
+        {"SDL2's own driver setting", {"WENDRIL_DISPLAY=window", "DISPLAY=:99", "SDL_VIDEODRIVER=\x1b[2J\x07\n"}, 0,
+         "\\x1b[2J\\x07\\n"},
+        {"UTF-8 stays as it is", {"WENDRIL_DISPLAY=fen\xc3\xaatre"}, 1, "\"fen\xc3\xaatre\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory dir;
+        RunOptions o;
+        o.input = "hello\nx";
+        o.directory = dir.path;
+        o.env = c.env;
+        ProgramResult r = run_program(o);
+        EXPECT_EQ(r.status, c.status);
+        ASSERT_FALSE(r.err.empty());
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "not one line: " << r.err;
+        for (char control : {'\x1b', '\x07', '\x01'})
+            EXPECT_EQ(r.err.find(control), std::string::npos) << "a control character went out raw: " << r.err;
+        if (r.err.find("this build has no window display") == std::string::npos) {
+            EXPECT_NE(r.err.find(c.shown), std::string::npos) << r.err;
+        }
+        EXPECT_FALSE(file_exists(dir.path + "/WENDRIL.MEM"));
+    }
+}
+
 TEST(Settings, AScreenFileThatCannotBeWrittenIsReportedAfterTheDisplayClosed) {
     TempDirectory dir;
     RunOptions o;

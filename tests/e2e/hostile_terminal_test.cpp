@@ -3,6 +3,8 @@
 // NO_COLOR; and the line that says why no display could be opened.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <regex>
 #include <string>
 
 #include "tests/support/pty_terminal.h"
@@ -17,6 +19,16 @@ bool up_to_the_questions(PtyRun& run) {
     if (!run.wait_for("Random number seed?", 10000)) return false;
     run.send("hello\r");
     return run.wait_for(DEVICE_ATTRIBUTES_QUESTION, 10000);
+}
+
+// Up to the questions, then ANSWER after DELAY_MS: where the alternate screen begins, npos if it never does.
+std::size_t answered(PtyRun& run, const std::string& answer, int delay_ms = 0) {
+    if (run.pid <= 0 || !up_to_the_questions(run)) return std::string::npos;
+    const std::size_t asked_at = run.output.size();
+    if (delay_ms > 0) run.wait_for("\x01 not written", delay_ms);
+    run.send(answer);
+    if (!run.wait_for(ALTERNATE_SCREEN, 10000, asked_at)) return std::string::npos;
+    return run.output.find(ALTERNATE_SCREEN, asked_at);
 }
 
 // Any SGR sequence that sets a colour: 30-49 and 90-107, 38;... and 48;... among them.
@@ -69,17 +81,12 @@ TEST(HostileTerminal, AnswersAreNeverKeysAndFiguresOutOfBoundsAreNotBelieved) {
         SCOPED_TRACE(c.name);
         TempDirectory dir;
         PtyRun run(dir.path, {}, c.columns, c.rows, c.x_pixels, c.y_pixels);
-        ASSERT_GT(run.pid, 0);
-        ASSERT_TRUE(up_to_the_questions(run)) << run.output;
-        const std::size_t asked_at = run.output.size();
-        if (c.delay_ms > 0) run.wait_for("\x01 not written", c.delay_ms);
-        run.send(c.answer);
-        ASSERT_TRUE(run.wait_for(ALTERNATE_SCREEN, 10000, asked_at)) << run.error();
+        const std::size_t picture_at = answered(run, c.answer, c.delay_ms);
+        ASSERT_NE(picture_at, std::string::npos) << run.output << run.error();
         if (c.waits_for_a_key) {
             run.wait_for("\x01 not written", 600);
             EXPECT_FALSE(run.ended(0)) << "an answer was taken for a key";
         }
-        const std::size_t picture_at = run.output.find(ALTERNATE_SCREEN, asked_at);
         EXPECT_EQ(run.output.find("\x1bP", picture_at) != std::string::npos, c.sixels_expected);
         // What is not an answer is a key: a broken sequence ends the run by itself.
         if (c.waits_for_a_key) run.send("q");
@@ -89,6 +96,71 @@ TEST(HostileTerminal, AnswersAreNeverKeysAndFiguresOutOfBoundsAreNotBelieved) {
         EXPECT_EQ(run.unread_input(), 0) << "bytes left for the shell";
         EXPECT_EQ(occurrences(run.output, DEVICE_ATTRIBUTES_QUESTION), 1) << "asked more than once";
         EXPECT_FALSE(file_exists(dir.path + "/WENDRIL.MEM"));
+    }
+}
+
+TEST(HostileTerminal, NoAnswerMakesAnEnormousPicture) {
+    // The largest image, kitty's 1280 x 960, is 6.6 MB of base64; the largest block picture,
+    // 320 x 240 cells, well under 1 MB. Figures that made 6.5 GB, 12 GB of memory or an
+    // overflow in libchafa must make no more than that.
+    constexpr std::size_t MOST_BYTES = 16u << 20;
+    const std::string kitty = "\x1b_Gi=31;OK\x1b\\";
+    const std::string blocks = "\xe2\x96", sixels = "\x1bP", kitty_image = "\x1b_Ga=T";
+    struct Case {
+        const char* name;
+        int columns, rows, x_pixels, y_pixels;
+        std::string answer;
+        const std::string& drawn;  // how the picture is drawn: blocks, sixels or a kitty image
+    };
+    const Case cases[] = {
+        {"kitty, cells of 256 x 512 in 200 x 60", 200, 60, 0, 0, "\x1b[6;512;256t" + kitty + "\x1b[?62;22c", blocks},
+        {"kitty, 65280 x 65024 pixels in 255 x 127 cells", 255, 127, 65280, 65024, kitty + "\x1b[?62;22c", blocks},
+        {"sixels up to 12000 x 12000, 65280 x 65024 pixels", 255, 127, 65280, 65024, "\x1b[?2;0;12000;12000S\x1b[?62;4;22c",
+         blocks},
+        {"a sixel limit smaller than a cell", 80, 24, 0, 0, "\x1b[6;20;10t\x1b[?2;0;6;6S\x1b[?62;4;22c", blocks},
+        {"a sixel limit one pixel wide", 100, 40, 0, 0, "\x1b[6;16;8t\x1b[?2;0;1;16384S\x1b[?62;4;22c", blocks},
+        {"cells under 2 pixels, then an answer of 256 x 512", 255, 127, 255, 127, "\x1b[6;512;256t" + kitty + "\x1b[?62;22c",
+         blocks},
+        {"kitty in the largest window believed", 2000, 1000, 16000, 16000, kitty + "\x1b[?62;22c", kitty_image},
+        {"sixels up to 16384 in the largest window believed", 2000, 1000, 16000, 16000,
+         "\x1b[?2;0;16384;16384S\x1b[?62;4;22c", sixels},
+        {"blocks in the largest window", 2000, 1000, 0, 0, "\x1b[?62;22c", blocks},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory dir;
+        PtyRun run(dir.path, {}, c.columns, c.rows, c.x_pixels, c.y_pixels);
+        const std::size_t picture_at = answered(run, c.answer);
+        ASSERT_NE(picture_at, std::string::npos) << run.output << run.error();
+        // Read until the picture is complete or too large, then the key, then to the end.
+        auto read_while = [&](auto more) {
+            while (more() && run.output.size() < MOST_BYTES) run.pump(300);
+        };
+        std::size_t before = 0;
+        read_while([&] { return run.output.find(c.drawn, picture_at) == std::string::npos && !run.ended(0); });
+        read_while([&] { return before != run.output.size() && (before = run.output.size(), true); });
+        ASSERT_LT(run.output.size(), MOST_BYTES) << "the picture grew past " << MOST_BYTES << " bytes";
+        EXPECT_NE(run.output.find(c.drawn, picture_at), std::string::npos) << "not drawn as expected";
+        if (&c.drawn == &blocks) {
+            EXPECT_EQ(run.output.find(sixels, picture_at), std::string::npos);
+            EXPECT_EQ(run.output.find(kitty_image, picture_at), std::string::npos);
+            // One move to the start of each row: at most 240 rows, and 320 columns in the middle.
+            const std::string picture = run.output.substr(picture_at);
+            std::smatch first;
+            const std::regex move("\x1b\\[([0-9]+);([0-9]+)H");
+            ASSERT_TRUE(std::regex_search(picture, first, move));
+            EXPECT_GE(std::stoi(first[2]), (c.columns - 320) / 2 + 1) << "wider than 320 columns";
+            EXPECT_LE(std::distance(std::sregex_iterator(picture.begin(), picture.end(), move), std::sregex_iterator()), 240);
+        }
+        run.send("q");
+        read_while([&] { return !run.ended(20); });
+        ASSERT_LT(run.output.size(), MOST_BYTES) << "the picture grew past " << MOST_BYTES << " bytes";
+        ASSERT_TRUE(run.ended(10000));
+        EXPECT_EQ(run.status, 0) << run.error();
+        EXPECT_EQ(run.error(), "");
+        EXPECT_TRUE(run.settings_restored());
+        EXPECT_EQ(directory_entries(dir.path), std::vector<std::string>{"stderr"}) << "left behind";
+        std::printf("%s: %zu bytes\n", c.name, run.output.size() - picture_at);
     }
 }
 
@@ -151,11 +223,7 @@ TEST(HostileTerminal, NoColorDrawsTheBlockPictureInTheTerminalsOwnColours) {
         ASSERT_TRUE(run.wait_for(ALTERNATE_SCREEN, 10000));
         const std::size_t picture_at = run.output.find(ALTERNATE_SCREEN);
         // The picture is complete once nothing more comes.
-        std::size_t before = 0;
-        do {
-            before = run.output.size();
-            run.pump(300);
-        } while (run.output.size() != before);
+        run.pump_until_quiet(300);
         const std::string picture = run.output.substr(picture_at);
         EXPECT_GT(picture.size(), 1000u) << "no picture";
         EXPECT_EQ(sets_a_colour(picture), c.colours);

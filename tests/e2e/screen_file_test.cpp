@@ -221,3 +221,131 @@ TEST(ScreenFile, TwoRunsSharingATargetEachSaveAWholePicture) {
         EXPECT_EQ(temporaries(dir.path), std::vector<std::string>{});
     }
 }
+
+namespace {
+struct FileStatus {
+    mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+};
+FileStatus status_of(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+    return {st.st_mode & 07777, st.st_uid, st.st_gid};
+}
+
+// A run that saves its screen in DIR/NAME under UMASK, through a nameless file or, with
+// NO_TMPFILE, a named temporary.
+ProgramResult save_under(const std::string& dir, const std::string& name, mode_t mask, bool no_tmpfile,
+                         bool unprivileged = false) {
+    RunOptions o = headless(dir, name);
+    if (no_tmpfile) {
+        o.env.push_back("LD_PRELOAD=" + interpose_library());
+        o.env.push_back("WENDRIL_TEST_NO_TMPFILE=1");
+    }
+    o.unprivileged = unprivileged;
+    const mode_t before = umask(mask);
+    ProgramResult r = run_program(o);
+    umask(before);
+    return r;
+}
+
+std::vector<bool> both_ways() {
+    if (interpose_library().empty()) return {false};  // nameless files only in this build
+    return {false, true};
+}
+}  // namespace
+
+TEST(ScreenFile, AReplacedFileKeepsItsModeAndANewOneTakesTheUmask) {
+    struct Case {
+        const char* name;
+        bool exists;   // a file is there before the run
+        mode_t before;  // its mode
+        mode_t mask;
+        mode_t after;
+    };
+    const Case cases[] = {
+        {"a private file stays private", true, 0600, 022, 0600},
+        {"a file for the group stays so", true, 0640, 022, 0640},
+        {"a file open to all stays so under umask 077", true, 0666, 077, 0666},
+        {"an executable bit is kept", true, 0750, 022, 0750},
+        {"a new file under umask 022", false, 0, 022, 0644},
+        {"a new file under umask 077", false, 0, 077, 0600},
+    };
+    for (bool no_tmpfile : both_ways()) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (no_tmpfile ? ", through a named temporary" : ""));
+            TempDirectory dir;
+            const std::string target = dir.path + "/shot.pbm";
+            if (c.exists) {
+                write_text(target, PRECIOUS);
+                ASSERT_EQ(chmod(target.c_str(), c.before), 0);
+            }
+            ProgramResult r = save_under(dir.path, "shot.pbm", c.mask, no_tmpfile);
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(sha256_of_file(target), reference_digest("hello"));
+            EXPECT_EQ(status_of(target).mode, c.after) << std::oct << status_of(target).mode;
+            EXPECT_EQ(temporaries(dir.path), std::vector<std::string>{});
+        }
+    }
+}
+
+TEST(ScreenFile, ASymbolicLinkAtTheTargetGivesANewFileAndLeavesWhatItLedTo) {
+    TempDirectory dir;
+    const std::string elsewhere = dir.path + "/elsewhere";
+    write_text(elsewhere, PRECIOUS);
+    ASSERT_EQ(chmod(elsewhere.c_str(), 0600), 0);
+    ASSERT_EQ(symlink(elsewhere.c_str(), (dir.path + "/shot.pbm").c_str()), 0);
+    ProgramResult r = save_under(dir.path, "shot.pbm", 022, false);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(is_link(dir.path + "/shot.pbm"));
+    EXPECT_EQ(status_of(dir.path + "/shot.pbm").mode, 0644u) << "the link's file is no file replaced";
+    EXPECT_EQ(read_file(elsewhere), PRECIOUS);
+    EXPECT_EQ(status_of(elsewhere).mode, 0600u);
+}
+
+TEST(ScreenFile, AReplacedFileKeepsItsOwnerAndGroupWherePossible) {
+    // Root gives the new file to the old one's owner; anyone gives it a group of their own.
+    std::vector<gid_t> groups(static_cast<std::size_t>(getgroups(0, nullptr)));
+    groups.resize(static_cast<std::size_t>(getgroups(static_cast<int>(groups.size()), groups.data())));
+    gid_t other_group = getegid();
+    for (gid_t g : groups)
+        if (g != getegid()) other_group = g;
+    const bool root = geteuid() == 0;
+    if (!root && other_group == getegid()) GTEST_SKIP() << "neither root nor in a second group";
+    for (bool no_tmpfile : both_ways()) {
+        SCOPED_TRACE(no_tmpfile ? "through a named temporary" : "through a nameless file");
+        TempDirectory dir;
+        const std::string target = dir.path + "/shot.pbm";
+        write_text(target, PRECIOUS);
+        const uid_t owner = root ? 65534 : geteuid();
+        const gid_t group = root ? 65534 : other_group;
+        ASSERT_EQ(chown(target.c_str(), owner, group), 0);
+        ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+        ProgramResult r = save_under(dir.path, "shot.pbm", 022, no_tmpfile);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(sha256_of_file(target), reference_digest("hello"));
+        const FileStatus after = status_of(target);
+        EXPECT_EQ(after.owner, owner);
+        EXPECT_EQ(after.group, group);
+        EXPECT_EQ(after.mode, 0640u) << std::oct << after.mode;
+    }
+}
+
+TEST(ScreenFile, AGroupThatCannotBeKeptIsGivenNoAccess) {
+    if (std::string why = why_no_unprivileged_run(); !why.empty()) GTEST_SKIP() << why;
+    // Root's file in a directory open to all, replaced by a run as nobody: the new file is
+    // nobody's, in nobody's group, which must not read what root's group could.
+    TempDirectory dir;
+    ASSERT_EQ(chmod(dir.path.c_str(), 0777), 0);
+    const std::string target = dir.path + "/shot.pbm";
+    write_text(target, PRECIOUS);
+    ASSERT_EQ(chown(target.c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod(target.c_str(), 0664), 0);
+    ProgramResult r = save_under(dir.path, "shot.pbm", 022, false, true);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(sha256_of_file(target), reference_digest("hello"));
+    const FileStatus after = status_of(target);
+    EXPECT_NE(after.group, 0u);
+    EXPECT_EQ(after.mode, 0604u) << std::oct << after.mode;
+}

@@ -7,14 +7,18 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <chrono>
+#include <fstream>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
 
 #include "tests/support/display_support.h"
+#include "tests/support/pty_terminal.h"
 
 namespace {
 struct Moment {
@@ -221,5 +225,56 @@ TEST(Signals, AnEndingInABackgroundGroupIsNotStoppedByItsCleanUp) {
         s.program = -1;
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << "status " << status;
         EXPECT_FALSE(file_exists(dir.path + "/WENDRIL.MEM"));
+    }
+}
+
+namespace {
+// Whether PID waits in a write to standard output: the terminal has stopped reading it.
+bool blocked_writing_output(pid_t pid) {
+    std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    std::string descriptor;
+    syscall >> number >> descriptor;
+    return number == SYS_write && descriptor == "0x1";
+}
+}  // namespace
+
+TEST(Signals, AnEndingDoesNotWaitForATerminalThatStoppedReading) {
+    const std::string kitty_image = "\x1b_Ga=T";
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal_name(signal_number));
+        TempDirectory dir;
+        PtyRun run(dir.path, {}, 100, 40);
+        ASSERT_GT(run.pid, 0);
+        ASSERT_TRUE(run.wait_for("Random number seed?", 10000));
+        run.send("hello\r");
+        ASSERT_TRUE(run.wait_for("\x1b[c", 10000));
+        run.send("\x1b[6;16;8t\x1b_Gi=31;OK\x1b\\\x1b[?62;22c");
+        // The kitty picture (1.6 MB) begins, and the terminal reads no more of it: Ctrl-S, a
+        // stalled link. The program waits in its write until the signal comes, and not one
+        // byte more fits.
+        ASSERT_TRUE(run.wait_for(kitty_image, 10000)) << run.error();
+        ASSERT_TRUE(wait_until([&] { return blocked_writing_output(run.pid); }, 10000)) << "never blocked";
+        ASSERT_TRUE(file_exists(dir.path + "/WENDRIL.MEM"));
+        ASSERT_TRUE(fill_pty_output(run.master));
+        const std::size_t stalled_at = run.output.size();
+        const auto sent = std::chrono::steady_clock::now();
+        kill(run.pid, signal_number);
+        int raw = 0;
+        ASSERT_TRUE(wait_until([&] { return waitpid(run.pid, &raw, WNOHANG) == run.pid; }, 1000))
+            << "still running a second after the signal";
+        const auto gone = std::chrono::steady_clock::now();
+        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == signal_number) << "status " << run.status;
+        EXPECT_FALSE(file_exists(dir.path + "/WENDRIL.MEM"));
+        EXPECT_EQ(directory_entries(dir.path), std::vector<std::string>{"stderr"}) << "left behind";
+        EXPECT_TRUE(run.settings_restored());
+        // Reading again, the terminal gets what is left of the picture, cut short, then the way out.
+        run.pump_until_quiet(200);
+        const std::string after = run.output.substr(stalled_at);
+        EXPECT_NE(after.find("\x18\x1b\\\x1b[0m\x1b[?1049l"), std::string::npos) << "the image was not ended";
+        EXPECT_NE(after.find("\x1b[?25h"), std::string::npos) << "the cursor stayed hidden";
+        std::printf("%s: gone %lld ms after it was sent\n", signal_name(signal_number).c_str(),
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(gone - sent).count()));
     }
 }

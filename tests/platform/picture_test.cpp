@@ -33,54 +33,6 @@ TEST(Picture, FitTakesAWholeMultipleOrTheTrueAspectInASmallRoom) {
     }
 }
 
-TEST(Picture, AnImageStaysInWholeCellsInsideTheWindowAndTheSixelLimit) {
-    const ImageRoom rooms[] = {
-        {80, 24, 10, 20, true, 1000, 1000},  {80, 24, 10, 20, false, 0, 0},  {200, 60, 9, 17, true, 1000, 1000},
-        {200, 60, 9, 17, false, 0, 0},       {300, 90, 8, 16, true, 4096, 4096}, {120, 40, 7, 15, true, 640, 480},
-        {20, 5, 10, 20, true, 1000, 1000},   {2000, 1000, 2, 2, false, 0, 0},  {1, 2, 256, 512, true, 1000, 1000},
-    };
-    for (const ImageRoom& room : rooms) {
-        SCOPED_TRACE(std::to_string(room.columns) + " x " + std::to_string(room.rows) + " cells of " +
-                     std::to_string(room.cell_width) + " x " + std::to_string(room.cell_height) +
-                     (room.sixels ? ", sixels" : ", kitty"));
-        ImageLayout image = picture_image_layout(room);
-        if (!image.drawn) continue;
-        EXPECT_EQ(image.image_width, image.columns * room.cell_width);
-        EXPECT_LE(image.image_height, image.rows * room.cell_height);
-        EXPECT_LE(image.left_column + image.columns, room.columns);
-        EXPECT_LE(image.top_row + image.rows, room.rows - 1) << "the last row stays free";
-        EXPECT_LE(image.picture_width, image.image_width);
-        EXPECT_LE(image.picture_height, image.image_height);
-        // The true aspect, to the pixel the rounding gives (and the rows a sixel band trims).
-        EXPECT_NEAR(image.picture_width * 3, image.picture_height * 4, room.sixels ? 4 + 4 * 5 : 4);
-        const int scale = image.picture_width / PICTURE_WIDTH;
-        if (scale > 0) {
-            EXPECT_EQ(image.picture_width, PICTURE_WIDTH * scale);
-            EXPECT_EQ(image.picture_height, PICTURE_HEIGHT * scale);
-        }
-        if (room.sixels) {
-            EXPECT_EQ(image.image_height % 6, 0);
-            EXPECT_LE(image.image_width, room.graphic_width);
-            EXPECT_LE(image.image_height, room.graphic_height);
-        }
-    }
-}
-
-TEST(Picture, AnImageOfAnXtermWindow) {
-    // 80 x 24 cells of 10 x 20 pixels with sixels: 800 x 440 pixels of room, less than one picture.
-    ImageLayout image = picture_image_layout(ImageRoom{80, 24, 10, 20, true, 1000, 1000});
-    ASSERT_TRUE(image.drawn);
-    EXPECT_EQ(image.picture_width, 586);
-    EXPECT_EQ(image.picture_height, 438);
-    EXPECT_EQ(image.columns, 59);
-    EXPECT_EQ(image.rows, 22);
-    EXPECT_EQ(image.image_height, 438);
-    EXPECT_EQ(image.left_column, 10);
-    EXPECT_EQ(image.top_row, 0);
-    // A window of one row has no room at all.
-    EXPECT_FALSE(picture_image_layout(ImageRoom{80, 1, 10, 20, false, 0, 0}).drawn);
-}
-
 TEST(Picture, EveryImagePixelIsOneScreenPixelAndTheBorderIsBlack) {
     std::vector<std::uint8_t> fb = blank_screen();
     for (int y = 0; y < SCREEN_HEIGHT; ++y)

@@ -72,6 +72,14 @@ void PtyRun::pump(int timeout_ms) {
     }
 }
 
+void PtyRun::pump_until_quiet(int quiet_ms) {
+    std::size_t before = 0;
+    do {
+        before = output.size();
+        pump(quiet_ms);
+    } while (output.size() != before);
+}
+
 bool PtyRun::wait_for(const std::string& text, int timeout_ms, std::size_t from) {
     const long deadline = now_ms() + timeout_ms;
     for (;;) {
@@ -116,6 +124,19 @@ int PtyRun::unread_input() {
 }
 
 std::string PtyRun::error() { return file_exists(error_path) ? read_file(error_path) : ""; }
+
+bool fill_pty_output(int master) {
+    // A pseudo-terminal may still take a few bytes beside a write that waits for room.
+    int writer = open(ptsname(master), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+    if (writer < 0) return false;
+    const std::string chunk(256, 'x');
+    while (write(writer, chunk.data(), chunk.size()) > 0) {
+    }
+    while (write(writer, "x", 1) > 0) {
+    }
+    close(writer);
+    return true;
+}
 
 int occurrences(const std::string& whole, const std::string& text) {
     int n = 0;

@@ -27,9 +27,15 @@ struct PtyRun {
     int unread_input();          // bytes the program left in the terminal's input
     std::string error();
     void pump(int timeout_ms);   // reads what the program wrote within TIMEOUT_MS
+    void pump_until_quiet(int quiet_ms);  // reads until the program writes nothing for QUIET_MS
     PtyRun(const PtyRun&) = delete;
     PtyRun& operator=(const PtyRun&) = delete;
 };
+
+// Fills what room is left in the output of the pseudo-terminal whose master is MASTER, from a
+// second descriptor of its own, until not one byte more fits: a terminal that has stopped
+// reading, its buffer full. False when the terminal could not be opened.
+bool fill_pty_output(int master);
 
 // How often TEXT occurs in WHOLE.
 int occurrences(const std::string& whole, const std::string& text);
