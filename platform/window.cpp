@@ -171,6 +171,8 @@ void draw() {
     const std::uint32_t colour[2] = {sdl.map_rgb(surface->format, 0, 0, 0),
                                      sdl.map_rgb(surface->format, 255, 255, 255)};
     const int bpp = surface->format->BytesPerPixel;
+    // Around the picture, its paper (the screen's corner, which the relief never reaches).
+    const int paper = shown != nullptr ? shown[0] & 1 : 0;
     for (int y = 0; y < h; ++y) {
         std::uint8_t* row = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch;
         const int picture_y = y - top;
@@ -179,7 +181,7 @@ void draw() {
         const int screen_y = inside_y ? screen_row_of_output_row(picture_y, picture_h) : 0;
         for (int x = 0; x < w; ++x) {
             const int picture_x = x - left;
-            int c = 0;
+            int c = paper;
             if (inside_y && picture_x >= 0 && picture_x < picture_w) {
                 c = shown[screen_y * SCREEN_WIDTH + picture_x * PICTURE_WIDTH / picture_w] & 1;
             }
