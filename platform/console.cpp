@@ -71,6 +71,8 @@ void write_text(const char* text, std::size_t n) {
 }
 
 void draw_spinner() {
+    // Given back on a stop and not in the foreground again: the screen is the shell's.
+    if (console_takes_escapes() && !terminal_state_take_again()) return;
     spinner_waiting = false;
     spinner_advances_unclocked = 0;
     if (!console_takes_escapes()) {
@@ -323,6 +325,12 @@ int console_next_key(int timeout_ms) {
             int step = timeout_ms >= 0 && timeout_ms < BACKGROUND_STEP_MS ? timeout_ms : BACKGROUND_STEP_MS;
             if (poll(nullptr, 0, step) < 0 || timeout_ms >= 0) break;
             continue;
+        }
+        if (terminal_state_given_back()) {
+            // Back in the foreground after a stop: the terminal is the run's again, and whoever
+            // shows something redraws it before the next key.
+            terminal_state_take_again();
+            break;
         }
         int ready = console_wait_input(timeout_ms);
         if (ready <= 0) break;

@@ -508,7 +508,7 @@ int terminal_wait_key() {
         if (key != CONSOLE_NO_KEY) return key;
         // A resize or a return from a stop: the picture again, as it now fits.
         // Not in the background, where the shell has the screen.
-        if (!console_in_foreground()) continue;
+        if (!console_in_foreground() || !terminal_state_take_again()) continue;
         if (resized || terminal.continued != terminal_state_continued()) {
             resized = 0;
             terminal.continued = terminal_state_continued();

@@ -1,0 +1,85 @@
+// Ctrl-Z and `fg` under a shell that plays every order job control allows: the terminal taken
+// from the run before its stop signal comes, and given back before or after SIGCONT. The run
+// gives the terminal back as it found it while stopped, and takes it again only once it is in
+// the foreground, whoever moved first.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <termios.h>
+
+#include "tests/support/display_support.h"
+#include "tests/support/pty_terminal.h"
+
+namespace {
+const std::string ENTER_ALTERNATE_SCREEN = "\x1b[?1049h";
+const std::string LEAVE_ALTERNATE_SCREEN = "\x1b[?1049l";
+const std::string SHOW_CURSOR = "\x1b[?25h";
+const std::string CLEAR_SCREEN = "\x1b[2J";
+
+bool raw(const termios& t) { return (t.c_lflag & (ICANON | ECHO)) == 0; }
+
+// Everything the run has written so far, read: quiet for a while.
+void drain(PtyRun& run) {
+    for (std::size_t before = std::string::npos; before != run.output.size();) {
+        before = run.output.size();
+        run.pump(150);
+    }
+}
+}  // namespace
+
+TEST(StopAndGo, AShellThatTakesTheTerminalFirstFindsItGivenBackAndTheRunTakesItAgainInTheForeground) {
+    for (bool foreground_before_continue : {true, false}) {
+        SCOPED_TRACE(foreground_before_continue ? "foreground given back, then SIGCONT"
+                                                : "SIGCONT, then the foreground given back later");
+        TempDirectory dir;
+        const std::string screen = dir.path + "/screen.pbm";
+        PtyRun run(dir.path, {"WENDRIL_SCREEN=" + screen}, {}, PtyMode::under_shell);
+        ASSERT_GT(run.pid, 0);
+        ASSERT_TRUE(run.wait_for("Random number seed?", 10000)) << run.error();
+        run.send("hello\r");
+        ASSERT_TRUE(wait_until([&] { run.pump(5); return file_exists(screen); }, 20000)) << run.error();
+        const std::string first = read_file(screen);
+        drain(run);
+        ASSERT_TRUE(raw(run.settings()));
+
+        // The shell has the terminal before the stop signal reaches the run.
+        ASSERT_TRUE(run.take_foreground());
+        const std::size_t stop_at = run.output.size();
+        kill(run.pid, SIGTSTP);
+        ASSERT_TRUE(run.stopped(5000)) << "the run did not stop";
+        drain(run);
+        const std::string while_stopped = run.output.substr(stop_at);
+        EXPECT_NE(while_stopped.find(LEAVE_ALTERNATE_SCREEN), std::string::npos) << "the alternate screen stayed: " << testing::PrintToString(while_stopped);
+        EXPECT_NE(while_stopped.find(SHOW_CURSOR), std::string::npos) << "the cursor stayed hidden";
+        EXPECT_TRUE(run.settings_restored()) << "the terminal's settings stayed the run's";
+
+        const std::size_t continue_at = run.output.size();
+        if (foreground_before_continue) {
+            ASSERT_TRUE(run.give_foreground());
+            kill(run.pid, SIGCONT);
+        } else {
+            kill(run.pid, SIGCONT);
+            // Continued but not yet in the foreground: the run waits and touches nothing.
+            run.pump(400);
+            EXPECT_FALSE(run.stopped(0)) << "stopped again by touching a terminal it does not have";
+            EXPECT_EQ(run.output.find(ENTER_ALTERNATE_SCREEN, continue_at), std::string::npos)
+                << "the picture was drawn over the shell";
+            EXPECT_TRUE(run.settings_restored()) << "the run took the shell's terminal";
+            ASSERT_TRUE(run.give_foreground());
+        }
+        ASSERT_TRUE(run.wait_for(ENTER_ALTERNATE_SCREEN, 5000, continue_at)) << "the picture did not come back";
+        std::size_t screen_at = run.output.find(ENTER_ALTERNATE_SCREEN, continue_at);
+        EXPECT_TRUE(run.wait_for(CLEAR_SCREEN, 5000, screen_at)) << "the picture was not redrawn";
+        EXPECT_TRUE(wait_until([&] { run.pump(5); return raw(run.settings()); }, 5000)) << "the keys are not raw again";
+
+        run.send("S");
+        EXPECT_TRUE(wait_until([&] { run.pump(5); return read_file(screen) != first; }, 20000))
+            << "\"S\" did not draw the solution";
+        run.send("x");
+        ASSERT_TRUE(run.ended(10000)) << "the ending key did not end the run";
+        EXPECT_EQ(run.status, 0) << run.error();
+        EXPECT_TRUE(run.settings_restored());
+        EXPECT_FALSE(file_exists(dir.path + "/WENDRIL.MEM"));
+    }
+}
