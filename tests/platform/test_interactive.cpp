@@ -60,6 +60,8 @@ TEST(InteractiveTerminal, AFullRunShowsThePictureAndLeavesTheTerminalAsItWas) {
     TempDirectory dir;
     PaneRun run(dir.path, {}, {});
     ASSERT_TRUE(run.pane->started);
+    // The pane's title as the multiplexer keeps it: nothing the run asks may change it.
+    const std::string pane_title = run.pane->format("pane_title");
     ASSERT_TRUE(run.wait_for_prompt()) << run.pane->screen();
     std::vector<std::string> lines = run.pane->lines();
     EXPECT_EQ(lines[0], TITLE);
@@ -87,6 +89,7 @@ TEST(InteractiveTerminal, AFullRunShowsThePictureAndLeavesTheTerminalAsItWas) {
     ASSERT_TRUE(run.ended(10000)) << run.pane->screen();
     EXPECT_EQ(run.status(), 0);
     expect_terminal_back(run);
+    EXPECT_EQ(run.pane->format("pane_title"), pane_title);
 
     // The text screen as it was left: title, prompt with the seed, the spinner wiped below it
     // and the cursor at the start of that line, for the shell.
