@@ -83,3 +83,45 @@ TEST(StopAndGo, AShellThatTakesTheTerminalFirstFindsItGivenBackAndTheRunTakesItA
         EXPECT_FALSE(file_exists(dir.path + "/WENDRIL.MEM"));
     }
 }
+
+TEST(StopAndGo, AtTheSeedPromptTheLineSoFarComesBackWithTheTerminal) {
+    for (bool foreground_before_continue : {true, false}) {
+        SCOPED_TRACE(foreground_before_continue ? "foreground given back, then SIGCONT"
+                                                : "SIGCONT, then the foreground given back later");
+        TempDirectory dir;
+        const std::string screen = dir.path + "/screen.pbm";
+        PtyRun run(dir.path, {"WENDRIL_DISPLAY=none", "WENDRIL_SCREEN=" + screen}, {}, PtyMode::under_shell);
+        ASSERT_GT(run.pid, 0);
+        ASSERT_TRUE(run.wait_for("Random number seed?", 10000)) << run.error();
+        run.send("hel");
+        ASSERT_TRUE(run.wait_for("seed?  hel", 5000));
+        drain(run);
+        ASSERT_TRUE(raw(run.settings())) << "the line is not edited by the run";
+
+        ASSERT_TRUE(run.take_foreground());
+        kill(run.pid, SIGTSTP);
+        ASSERT_TRUE(run.stopped(5000)) << "the run did not stop";
+        EXPECT_TRUE(run.settings_restored()) << "the terminal's settings stayed the run's";
+
+        const std::size_t continue_at = run.output.size();
+        if (foreground_before_continue) {
+            ASSERT_TRUE(run.give_foreground());
+            kill(run.pid, SIGCONT);
+        } else {
+            kill(run.pid, SIGCONT);
+            run.pump(400);
+            EXPECT_FALSE(run.stopped(0)) << "stopped again by touching a terminal it does not have";
+            EXPECT_EQ(run.output.find("seed?", continue_at), std::string::npos) << "the prompt was drawn over the shell";
+            ASSERT_TRUE(run.give_foreground());
+        }
+        EXPECT_TRUE(run.wait_for("Random number seed?  hel", 5000, continue_at)) << "the line did not come back";
+        EXPECT_TRUE(wait_until([&] { run.pump(5); return raw(run.settings()); }, 5000)) << "the keys are not raw again";
+        run.send("lo\r");
+        ASSERT_TRUE(wait_until([&] { run.pump(5); return file_exists(screen); }, 20000)) << run.error();
+        run.send("x");
+        ASSERT_TRUE(run.ended(10000));
+        EXPECT_EQ(run.status, 0) << run.error();
+        EXPECT_EQ(sha256_of_file(screen), "78cf43faa1ff34e175262d4f9b143819eb2949d3a286e8d7d06f80d52b3d05e1")
+            << "not the maze of \"hello\"";
+    }
+}
