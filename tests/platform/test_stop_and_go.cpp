@@ -26,6 +26,22 @@ void drain(PtyRun& run) {
         run.pump(150);
     }
 }
+// SIGCONT and the foreground given back, in that order or the other. Before the foreground
+// comes back the run must wait, touching nothing: no SHOWN_FIRST, the shell's settings kept.
+bool continue_run(PtyRun& run, bool foreground_first, const std::string& shown_first) {
+    if (foreground_first) {
+        if (!run.give_foreground()) return false;
+        kill(run.pid, SIGCONT);
+        return true;
+    }
+    const std::size_t continue_at = run.output.size();
+    kill(run.pid, SIGCONT);
+    run.pump(400);
+    EXPECT_FALSE(run.stopped(0)) << "stopped again by touching a terminal it does not have";
+    EXPECT_EQ(run.output.find(shown_first, continue_at), std::string::npos) << "drawn over the shell's screen";
+    EXPECT_TRUE(run.settings_restored()) << "the run took the shell's terminal";
+    return run.give_foreground();
+}
 }  // namespace
 
 TEST(StopAndGo, AShellThatTakesTheTerminalFirstFindsItGivenBackAndTheRunTakesItAgainInTheForeground) {
@@ -50,24 +66,12 @@ TEST(StopAndGo, AShellThatTakesTheTerminalFirstFindsItGivenBackAndTheRunTakesItA
         ASSERT_TRUE(run.stopped(5000)) << "the run did not stop";
         drain(run);
         const std::string while_stopped = run.output.substr(stop_at);
-        EXPECT_NE(while_stopped.find(LEAVE_ALTERNATE_SCREEN), std::string::npos) << "the alternate screen stayed: " << testing::PrintToString(while_stopped);
+        EXPECT_NE(while_stopped.find(LEAVE_ALTERNATE_SCREEN), std::string::npos) << "the alternate screen stayed";
         EXPECT_NE(while_stopped.find(SHOW_CURSOR), std::string::npos) << "the cursor stayed hidden";
         EXPECT_TRUE(run.settings_restored()) << "the terminal's settings stayed the run's";
 
         const std::size_t continue_at = run.output.size();
-        if (foreground_before_continue) {
-            ASSERT_TRUE(run.give_foreground());
-            kill(run.pid, SIGCONT);
-        } else {
-            kill(run.pid, SIGCONT);
-            // Continued but not yet in the foreground: the run waits and touches nothing.
-            run.pump(400);
-            EXPECT_FALSE(run.stopped(0)) << "stopped again by touching a terminal it does not have";
-            EXPECT_EQ(run.output.find(ENTER_ALTERNATE_SCREEN, continue_at), std::string::npos)
-                << "the picture was drawn over the shell";
-            EXPECT_TRUE(run.settings_restored()) << "the run took the shell's terminal";
-            ASSERT_TRUE(run.give_foreground());
-        }
+        ASSERT_TRUE(continue_run(run, foreground_before_continue, ENTER_ALTERNATE_SCREEN));
         ASSERT_TRUE(run.wait_for(ENTER_ALTERNATE_SCREEN, 5000, continue_at)) << "the picture did not come back";
         std::size_t screen_at = run.output.find(ENTER_ALTERNATE_SCREEN, continue_at);
         EXPECT_TRUE(run.wait_for(CLEAR_SCREEN, 5000, screen_at)) << "the picture was not redrawn";
@@ -104,16 +108,7 @@ TEST(StopAndGo, AtTheSeedPromptTheLineSoFarComesBackWithTheTerminal) {
         EXPECT_TRUE(run.settings_restored()) << "the terminal's settings stayed the run's";
 
         const std::size_t continue_at = run.output.size();
-        if (foreground_before_continue) {
-            ASSERT_TRUE(run.give_foreground());
-            kill(run.pid, SIGCONT);
-        } else {
-            kill(run.pid, SIGCONT);
-            run.pump(400);
-            EXPECT_FALSE(run.stopped(0)) << "stopped again by touching a terminal it does not have";
-            EXPECT_EQ(run.output.find("seed?", continue_at), std::string::npos) << "the prompt was drawn over the shell";
-            ASSERT_TRUE(run.give_foreground());
-        }
+        ASSERT_TRUE(continue_run(run, foreground_before_continue, "seed?"));
         EXPECT_TRUE(run.wait_for("Random number seed?  hel", 5000, continue_at)) << "the line did not come back";
         EXPECT_TRUE(wait_until([&] { run.pump(5); return raw(run.settings()); }, 5000)) << "the keys are not raw again";
         run.send("lo\r");

@@ -166,7 +166,10 @@ void PtyRun::pump(int timeout_ms) {
     if (status < 0 && pid > 0) {
         int raw = 0;
         bool ended = shell > 0 ? read(report, &raw, sizeof raw) == sizeof raw : waitpid(pid, &raw, WNOHANG) == pid;
-        if (ended) status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        if (ended) {
+            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            end_signal = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
+        }
     }
 }
 

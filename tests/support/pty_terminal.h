@@ -15,6 +15,7 @@ struct PtyRun {
     pid_t pid = -1;
     int master = -1;
     int status = -1;           // exit status, or 128 + signal, once ended
+    int end_signal = 0;        // the signal that ended it; 0 when it exited
     std::string output;        // everything read from the program so far
     std::string error_path;    // its standard error
     termios before{};          // the terminal's settings before the program started
