@@ -292,6 +292,7 @@ int console_read_line(char* buffer, int size) {
             // Back from a stop: the terminal dropped what was typed; ask again.
             if (continued != terminal_state_continued()) {
                 continued = terminal_state_continued();
+                terminal_state_take_again();
                 line = line_start(buffer, size);
                 std::string prompt = current_line;
                 current_line.clear();
