@@ -281,6 +281,18 @@ check('New maze while the phases run leaves nothing of the old run', async () =>
 });
 
 check('the page stays live and the spinner is seen turning while the phases run', async () => {
+  // One run more on a processor slowed down as a slow machine's: on a fast one the phases may
+  // all fit in a frame or two, and no turn of the spinner would be seen whatever the page does.
+  await page.send('Emulation.setCPUThrottlingRate', { rate: 8 });
+  try {
+    await startNewMaze();
+    await typeSeedAndWait(page, 'hello');
+    await lastRun();
+    await page.press('q');
+    await waitForState('ended');
+  } finally {
+    await page.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+  }
   const typed = seenRuns.filter((r) => r.enterMs !== null && r.pictureMs !== null);
   if (typed.some((r) => r.turns < 1)) throw new Error('a run never gave the page a turn');
   const turning = typed.filter((r) => new Set(r.framesDuringPhases.filter((ch) => '|/-\\'.includes(ch) && ch)).size >= 2);
