@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -71,6 +73,8 @@ void write_text(const char* text, std::size_t n) {
 }
 
 void draw_spinner() {
+    // Given back on a stop and not in the foreground again: the screen is the shell's.
+    if (console_takes_escapes() && !terminal_state_take_again()) return;
     spinner_waiting = false;
     spinner_advances_unclocked = 0;
     if (!console_takes_escapes()) {
@@ -202,9 +206,84 @@ void console_erase_spinner() {
     terminal_state_keep_mid_line(output_fd, !current_line.empty());
 }
 
+namespace {
+int next_key(int timeout_ms, std::string* key);
+
+int terminal_columns() {
+    winsize size{};
+    if (ioctl(output_fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 80;
+    return size.ws_col;
+}
+
+// The prompt and the part of the line that fits after it, the cursor at its place, in one
+// write; a line wider than the window scrolls sideways. FIRST: the first byte shown.
+void draw_edited_line(const LineEdit& line, std::size_t* first) {
+    const std::string& text = line.text;
+    const std::size_t prompt_columns = line_columns(current_line, 0, current_line.size());
+    const std::size_t columns = static_cast<std::size_t>(terminal_columns());
+    const std::size_t room = columns > prompt_columns + 1 ? columns - prompt_columns - 1 : 1;
+    auto next = [&](std::size_t at) {
+        ++at;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xc0) == 0x80) ++at;
+        return at;
+    };
+    if (*first > line.cursor) *first = line.cursor;
+    while (*first < line.cursor && line_columns(text, *first, line.cursor) >= room) *first = next(*first);
+    std::size_t last = *first;
+    while (last < text.size() && line_columns(text, *first, next(last)) <= room) last = next(last);
+    std::string out = "\r" + current_line;
+    out.append(text, *first, last - *first);
+    out += "\x1b[K\r";
+    const std::size_t cursor_column = prompt_columns + line_columns(text, *first, line.cursor);
+    if (cursor_column > 0) out += "\x1b[" + std::to_string(cursor_column) + "C";
+    write_bytes(out.data(), out.size());
+    terminal_state_keep_mid_line(output_fd, true);
+}
+
+// The seed line at a terminal that takes control sequences: keys held raw and the line
+// edited here, so that cursor and function keys move in it instead of becoming part of it.
+// What it stores is what the line reader makes of the edited bytes.
+int edit_line(char* buffer, int size) {
+    termios settings{};
+    tcgetattr(input_fd, &settings);
+    const LineControls controls{settings.c_cc[VERASE] == _POSIX_VDISABLE ? 0 : settings.c_cc[VERASE],
+                                settings.c_cc[VKILL] == _POSIX_VDISABLE ? 0 : settings.c_cc[VKILL],
+                                settings.c_cc[VEOF] == _POSIX_VDISABLE ? 0 : settings.c_cc[VEOF]};
+    console_hold_keys();
+    LineEdit line;
+    std::size_t first = 0;
+    unsigned continued = terminal_state_continued();
+    LineStep step = LineStep::editing;
+    std::string key;
+    while (step == LineStep::editing) {
+        int value = next_key(-1, &key);
+        if (continued != terminal_state_continued() && terminal_state_take_again()) {
+            // Back from a stop: the prompt and the line so far again, on the line the stop left.
+            continued = terminal_state_continued();
+            draw_edited_line(line, &first);
+        }
+        if (value == CONSOLE_NO_KEY) continue;
+        if (value == CONSOLE_END) {
+            step = LineStep::end_of_input;
+            break;
+        }
+        if (key.size() > 1 && key[0] != '\x1b') line_insert(&line, key);
+        else step = line_edit_key(&line, line_key_value(key, 0, key.size()), controls);
+        if (step == LineStep::editing) draw_edited_line(line, &first);
+    }
+    console_release_keys();
+    LineReader reader = line_start(buffer, size);
+    for (char c : line.text) line_take(&reader, static_cast<unsigned char>(c));
+    line_take(&reader, step == LineStep::ended ? '\n' : -1);
+    if (step == LineStep::ended) write_bytes("\r\n", 2);
+    note_line("\n", 1);
+    return reader.length;
+}
+}  // namespace
+
 int console_read_line(char* buffer, int size) {
     console_flush_spinner();
-    input_is_terminal();
+    if (input_is_terminal() && console_takes_escapes() && console_output_is_terminal()) return edit_line(buffer, size);
     LineReader line = line_start(buffer, size);
     unsigned continued = terminal_state_continued();
     for (;;) {
@@ -213,6 +292,7 @@ int console_read_line(char* buffer, int size) {
             // Back from a stop: the terminal dropped what was typed; ask again.
             if (continued != terminal_state_continued()) {
                 continued = terminal_state_continued();
+                terminal_state_take_again();
                 line = line_start(buffer, size);
                 std::string prompt = current_line;
                 current_line.clear();
@@ -277,7 +357,10 @@ bool console_in_foreground() {
     return group == -1 || group == getpgrp();
 }
 
-int console_next_key(int timeout_ms) {
+namespace {
+// One whole key as console_next_key gives it; its bytes in KEY when it came from the terminal.
+int next_key(int timeout_ms, std::string* key) {
+    key->clear();
     bool held = console_hold_keys();
     int result = CONSOLE_NO_KEY;
     bool ended = false;
@@ -303,6 +386,7 @@ int console_next_key(int timeout_ms) {
                 continue;
             }
             result = key_value(pending, 0, token.length);
+            key->assign(pending, 0, token.length);
             pending.erase(0, token.length);
             break;
         }
@@ -324,6 +408,12 @@ int console_next_key(int timeout_ms) {
             if (poll(nullptr, 0, step) < 0 || timeout_ms >= 0) break;
             continue;
         }
+        if (terminal_state_given_back()) {
+            // Back in the foreground after a stop: the terminal is the run's again, and whoever
+            // shows something redraws it before the next key.
+            terminal_state_take_again();
+            break;
+        }
         int ready = console_wait_input(timeout_ms);
         if (ready <= 0) break;
         int c = read_byte_or_signal();
@@ -333,6 +423,12 @@ int console_next_key(int timeout_ms) {
     }
     if (held) console_release_keys();
     return result;
+}
+}  // namespace
+
+int console_next_key(int timeout_ms) {
+    std::string key;
+    return next_key(timeout_ms, &key);
 }
 
 void console_discard_input() {

@@ -83,7 +83,7 @@ constexpr int STOP_SIGNALS[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 // process stops as it would have without the handler. SIGCONT resumes it in here.
 void on_stop(int signal_number) {
     int saved_errno = errno;
-    terminal_state_give_back(false);
+    terminal_state_give_back_for_stop();
     struct sigaction stop {}, mine {};
     stop.sa_handler = SIG_DFL;
     sigemptyset(&stop.sa_mask);
@@ -98,11 +98,9 @@ void on_stop(int signal_number) {
     errno = saved_errno;
 }
 
-void on_continue(int) {
-    int saved_errno = errno;
-    terminal_state_take_again();
-    errno = saved_errno;
-}
+// The terminal is taken again by the program's own flow, once it is in the foreground: a
+// shell may hand it over before or after this signal.
+void on_continue(int) { terminal_state_note_continued(); }
 
 void install_job_control() {
     struct sigaction action {};

@@ -163,9 +163,8 @@ void choose_drawing() {
     const TerminalAnswer& answer = terminal_answers();
     int columns = 0, rows = 0;
     measure(&columns, &rows);
-    // tmux passes images on only with passthrough, which it does not have by default.
-    const char* tmux = std::getenv("TMUX");
-    if (tmux != nullptr && *tmux != '\0') return;
+    // tmux and GNU screen pass images on only with passthrough, which is off by default.
+    if (terminal_in_multiplexer()) return;
     if (terminal.cell_width == 0 || terminal.cell_height == 0) return;  // images cannot be fitted
     if (answer.kitty) terminal.drawing = Drawing::kitty;
     else if (answer.sixel) terminal.drawing = Drawing::sixels;
@@ -195,9 +194,11 @@ void choose_colours() {
 }
 
 // The screen as a person sees it (rows as in the saved .png), PICTURE_W x PICTURE_H pixels at
-// (LEFT, TOP) in a black image of WIDTH x HEIGHT; every pixel copied from one screen pixel.
+// (LEFT, TOP) in an image of WIDTH x HEIGHT; every pixel copied from one screen pixel. The
+// padding is the screen's paper (its corner, which the relief never reaches): white in INVERT.
 std::vector<std::uint8_t> picture_pixels(const std::uint8_t* fb, int width, int height, int left, int top,
                                          int picture_w, int picture_h) {
+    const std::uint8_t paper = (fb[0] & 1) != 0 ? 255 : 0;
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4, 0);
     for (int y = 0; y < height; ++y) {
         int picture_y = y - top;
@@ -205,7 +206,10 @@ std::vector<std::uint8_t> picture_pixels(const std::uint8_t* fb, int width, int 
             std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
             p[3] = 255;
             int picture_x = x - left;
-            if (picture_y < 0 || picture_y >= picture_h || picture_x < 0 || picture_x >= picture_w) continue;
+            if (picture_y < 0 || picture_y >= picture_h || picture_x < 0 || picture_x >= picture_w) {
+                p[0] = p[1] = p[2] = paper;
+                continue;
+            }
             int screen_y = screen_row_of_output_row(picture_y, picture_h);
             int screen_x = picture_x * PICTURE_WIDTH / picture_w;
             std::uint8_t v = (fb[screen_y * SCREEN_WIDTH + screen_x] & 1) != 0 ? 255 : 0;
@@ -469,7 +473,7 @@ int terminal_wait_key() {
         if (key != CONSOLE_NO_KEY) return key;
         // A resize or a return from a stop: the picture again, as it now fits.
         // Not in the background, where the shell has the screen.
-        if (!console_in_foreground()) continue;
+        if (!console_in_foreground() || !terminal_state_take_again()) continue;
         if (resized || terminal.continued != terminal_state_continued()) {
             resized = 0;
             terminal.continued = terminal_state_continued();
