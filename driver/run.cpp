@@ -155,8 +155,14 @@ int run_wendril(int argc, char** argv) {
         fatal("out of memory.");
         return run_state.exit_status;
     }
-    run_phase(Phase::maze);
-    if (build_relief()) show_maze();
+    // The lock is taken before the seed is asked for: a second run in this directory is told
+    // at once, before anyone types for it.
+    if (!open_scratch_file()) {
+        fatal(store_failure_reason());
+    } else {
+        run_phase(Phase::maze);
+        if (build_relief()) show_maze();
+    }
     set_cursor_shape(saved_cursor.start_line, saved_cursor.end_line);
     close_scratch_file();
     free_run_work_arrays();

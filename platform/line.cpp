@@ -1,5 +1,7 @@
 #include "platform/line.h"
 
+#include "platform/terminal_input.h"
+
 LineReader line_start(char* buffer, int size) { return LineReader{buffer, size, 0, false}; }
 
 bool line_take(LineReader* line, int c) {
@@ -11,4 +13,67 @@ bool line_take(LineReader* line, int c) {
     line->carriage_return = (c == '\r');
     if (!line->carriage_return && line->length < line->size - 1) line->buffer[line->length++] = static_cast<char>(c);
     return false;
+}
+
+namespace {
+// A line longer than any seed is kept only this far; what the line reader stores is shorter still.
+constexpr std::size_t MOST_TYPED = 4096;
+
+bool continues(unsigned char c) { return (c & 0xc0) == 0x80; }
+
+std::size_t character_before(const std::string& text, std::size_t at) {
+    if (at == 0) return 0;
+    --at;
+    while (at > 0 && continues(static_cast<unsigned char>(text[at]))) --at;
+    return at;
+}
+
+std::size_t character_after(const std::string& text, std::size_t at) {
+    if (at >= text.size()) return text.size();
+    ++at;
+    while (at < text.size() && continues(static_cast<unsigned char>(text[at]))) ++at;
+    return at;
+}
+}  // namespace
+
+LineStep line_edit_key(LineEdit* line, int key, const LineControls& controls) {
+    std::string& text = line->text;
+    std::size_t& cursor = line->cursor;
+    if (key == '\n' || key == '\r') return LineStep::ended;
+    if (key == controls.end_of_input && key != 0 && text.empty()) return LineStep::end_of_input;
+    if (key == controls.erase || key == 0x7f || key == '\b') {
+        std::size_t from = character_before(text, cursor);
+        text.erase(from, cursor - from);
+        cursor = from;
+    } else if (key == controls.kill && key != 0) {
+        text.erase(0, cursor);
+        cursor = 0;
+    } else if (key == KEY_LEFT || key == 0x02) {
+        cursor = character_before(text, cursor);
+    } else if (key == KEY_RIGHT || key == 0x06) {
+        cursor = character_after(text, cursor);
+    } else if (key == KEY_HOME || key == 0x01) {
+        cursor = 0;
+    } else if (key == KEY_END || key == 0x05) {
+        cursor = text.size();
+    } else if (key == KEY_DELETE) {
+        text.erase(cursor, character_after(text, cursor) - cursor);
+    } else if ((key == '\t' || (key >= 0x20 && key < 0x100 && key != 0x7f)) && text.size() < MOST_TYPED) {
+        text.insert(cursor, 1, static_cast<char>(key));
+        ++cursor;
+    }
+    return LineStep::editing;
+}
+
+void line_insert(LineEdit* line, const std::string& character) {
+    if (line->text.size() + character.size() > MOST_TYPED) return;
+    line->text.insert(line->cursor, character);
+    line->cursor += character.size();
+}
+
+std::size_t line_columns(const std::string& text, std::size_t from, std::size_t to) {
+    std::size_t n = 0;
+    for (std::size_t i = from; i < to && i < text.size(); ++i)
+        if (!continues(static_cast<unsigned char>(text[i]))) ++n;
+    return n;
 }

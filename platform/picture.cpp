@@ -18,6 +18,7 @@ PictureSize picture_fit(int width, int height) {
 
 std::vector<std::uint8_t> picture_pixels(const std::uint8_t* fb, int width, int height, int left, int top,
                                          int picture_w, int picture_h) {
+    const std::uint8_t paper = (fb[0] & 1) != 0 ? 255 : 0;
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4, 0);
     for (int y = 0; y < height; ++y) {
         int picture_y = y - top;
@@ -25,7 +26,10 @@ std::vector<std::uint8_t> picture_pixels(const std::uint8_t* fb, int width, int 
             std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
             p[3] = 255;
             int picture_x = x - left;
-            if (picture_y < 0 || picture_y >= picture_h || picture_x < 0 || picture_x >= picture_w) continue;
+            if (picture_y < 0 || picture_y >= picture_h || picture_x < 0 || picture_x >= picture_w) {
+                p[0] = p[1] = p[2] = paper;
+                continue;
+            }
             int screen_y = screen_row_of_output_row(picture_y, picture_h);
             int screen_x = screen_column_of_output_column(picture_x, picture_w);
             std::uint8_t v = (fb[screen_y * SCREEN_WIDTH + screen_x] & 1) != 0 ? 255 : 0;

@@ -31,8 +31,9 @@ struct PictureSize {
 };
 PictureSize picture_fit(int width, int height);
 
-// The screen as a person sees it, PICTURE_W x PICTURE_H pixels at (LEFT, TOP) in a black RGBA
-// image of WIDTH x HEIGHT; every pixel copied from one screen pixel.
+// The screen as a person sees it, PICTURE_W x PICTURE_H pixels at (LEFT, TOP) in an RGBA image of
+// WIDTH x HEIGHT; every pixel copied from one screen pixel. The padding is the screen's paper (its
+// corner, which the relief never reaches): white in INVERT.
 std::vector<std::uint8_t> picture_pixels(const std::uint8_t* framebuffer, int width, int height, int left, int top,
                                          int picture_w, int picture_h);
 

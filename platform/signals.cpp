@@ -87,7 +87,7 @@ constexpr int STOP_SIGNALS[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 // signal-safe
 void on_stop(int signal_number) {
     int saved_errno = errno;
-    terminal_state_give_back(false);
+    terminal_state_give_back_for_stop();
     struct sigaction stop {}, mine {};
     stop.sa_handler = SIG_DFL;
     sigemptyset(&stop.sa_mask);
@@ -102,12 +102,10 @@ void on_stop(int signal_number) {
     errno = saved_errno;
 }
 
+// The terminal is taken again by the program's own flow, once it is in the foreground: a
+// shell may hand it over before or after this signal.
 // signal-safe
-void on_continue(int) {
-    int saved_errno = errno;
-    terminal_state_take_again();
-    errno = saved_errno;
-}
+void on_continue(int) { terminal_state_note_continued(); }
 
 volatile sig_atomic_t resized = 0;
 struct sigaction resize_before {};

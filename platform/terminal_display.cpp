@@ -155,9 +155,8 @@ void choose_drawing() {
     const TerminalAnswer& answer = terminal_answers();
     int columns = 0, rows = 0;
     measure(&columns, &rows);
-    // tmux passes images on only with passthrough, which it does not have by default.
-    const char* tmux = std::getenv("TMUX");
-    if (tmux != nullptr && *tmux != '\0') return;
+    // tmux and GNU screen pass images on only with passthrough, which is off by default.
+    if (terminal_in_multiplexer()) return;
     if (terminal.cell_width == 0 || terminal.cell_height == 0) return;  // images cannot be fitted
     if (answer.kitty) terminal.drawing = Drawing::kitty;
     else if (answer.sixel) terminal.drawing = Drawing::sixels;
@@ -322,7 +321,7 @@ void terminal_display_show(const std::uint8_t* framebuffer) {
 
 void terminal_display_redraw_if_changed() {
     // Not in the background, where the shell has the screen.
-    if (!terminal.open || !tty_in_foreground()) return;
+    if (!terminal.open || !tty_in_foreground() || !terminal_state_take_again()) return;
     if (signals_take_resize() || terminal.continued != terminal_state_continued()) {
         terminal.continued = terminal_state_continued();
         draw();

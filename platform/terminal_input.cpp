@@ -187,3 +187,37 @@ TerminalAnswer terminal_parse_answer(const std::string& bytes, bool report_await
 int key_value(const std::string& bytes, std::size_t start, std::size_t length) {
     return length == 1 ? at(bytes, start) : KEY_OTHER;
 }
+
+int line_key_value(const std::string& bytes, std::size_t start, std::size_t length) {
+    if (length < 3 || start + length > bytes.size() || bytes[start] != ESC) return key_value(bytes, start, length);
+    const char kind = bytes[start + 1];
+    const char final = bytes[start + length - 1];
+    if (kind == 'O' && length == 3) {
+        switch (final) {
+            case 'C': return KEY_RIGHT;
+            case 'D': return KEY_LEFT;
+            case 'H': return KEY_HOME;
+            case 'F': return KEY_END;
+            default: return KEY_OTHER;
+        }
+    }
+    if (kind != '[') return KEY_OTHER;
+    // Modifiers (CSI 1 ; 5 D) leave the key what it is; a private marker makes it something else.
+    const char first = bytes[start + 2];
+    if (first == '?' || first == '>' || first == '=' || first == '<') return KEY_OTHER;
+    int numbers[4];
+    const int count = parameters(bytes, start + 2, start + length - 1, numbers, 4);
+    switch (final) {
+        case 'C': return KEY_RIGHT;
+        case 'D': return KEY_LEFT;
+        case 'H': return KEY_HOME;
+        case 'F': return KEY_END;
+        case '~':
+            if (count < 1) return KEY_OTHER;
+            if (numbers[0] == 1 || numbers[0] == 7) return KEY_HOME;
+            if (numbers[0] == 4 || numbers[0] == 8) return KEY_END;
+            if (numbers[0] == 3) return KEY_DELETE;
+            return KEY_OTHER;
+        default: return KEY_OTHER;
+    }
+}

@@ -60,3 +60,12 @@ TerminalAnswer terminal_parse_answer(const std::string& bytes, bool report_await
 // for any longer key.
 constexpr int KEY_OTHER = 0x100;
 int key_value(const std::string& bytes, std::size_t start, std::size_t length);
+
+// The keys that edit a line, named above the byte range; any other longer key is KEY_OTHER.
+// A key of one byte is that byte.
+constexpr int KEY_LEFT = 0x101;
+constexpr int KEY_RIGHT = 0x102;
+constexpr int KEY_HOME = 0x103;
+constexpr int KEY_END = 0x104;
+constexpr int KEY_DELETE = 0x105;
+int line_key_value(const std::string& bytes, std::size_t start, std::size_t length);

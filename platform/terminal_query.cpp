@@ -1,5 +1,7 @@
 #include "platform/terminal_query.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "platform/tty.h"
@@ -10,13 +12,36 @@ constexpr long ANSWER_TIMEOUT_MS = 300;
 // A terminal that floods is read no further than this; the rest waits as keys.
 constexpr std::size_t MOST_READ = 65536;
 
-// Cursor position, kitty graphics, cell size in pixels, the sixel size limit, then DA1.
-constexpr char QUESTIONS[] =
-    "\x1b[6n"
-    "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
-    "\x1b[16t"
-    "\x1b[?2;1;0S"
-    "\x1b[c";
+// Cursor position, kitty graphics, cell size in pixels, the sixel size limit, then DA1. Only
+// what the terminal can parse: a multiplexer takes the kitty question (an APC string) for a
+// pane title and shows blocks only anyway; kitty logs the sixel question as a parse error.
+constexpr char CURSOR_QUESTION[] = "\x1b[6n";
+constexpr char KITTY_QUESTION[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+constexpr char CELL_QUESTION[] = "\x1b[16t";
+constexpr char SIXEL_QUESTION[] = "\x1b[?2;1;0S";
+constexpr char ATTRIBUTES_QUESTION[] = "\x1b[c";
+
+bool set(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+bool term_starts_with(const char* prefix) {
+    const char* term = std::getenv("TERM");
+    return term != nullptr && std::strncmp(term, prefix, std::strlen(prefix)) == 0;
+}
+
+// A terminal that said what it is: kitty sets both in every window it opens.
+bool in_kitty() { return set("KITTY_WINDOW_ID") || term_starts_with("xterm-kitty"); }
+
+std::string questions() {
+    const bool multiplexer = terminal_in_multiplexer();
+    std::string q = CURSOR_QUESTION;
+    if (!multiplexer) q += KITTY_QUESTION;
+    q += CELL_QUESTION;
+    if (!multiplexer && !in_kitty()) q += SIXEL_QUESTION;
+    return q + ATTRIBUTES_QUESTION;
+}
 
 bool asked = false;
 bool sent = false;
@@ -30,7 +55,7 @@ long milliseconds_since(const timespec& start) {
 
 void ask() {
     if (!tty_takes_escapes() || !tty_hold_keys()) return;
-    tty_write_control(QUESTIONS);
+    tty_write_control(questions().c_str());
     sent = true;
     timespec sent_at;
     clock_gettime(CLOCK_MONOTONIC, &sent_at);
@@ -54,6 +79,10 @@ void ask() {
     answers.typed.clear();
 }
 }  // namespace
+
+bool terminal_in_multiplexer() {
+    return set("TMUX") || set("STY") || term_starts_with("screen") || term_starts_with("tmux");
+}
 
 const TerminalAnswer& terminal_answers() {
     if (!asked) {

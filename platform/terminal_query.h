@@ -14,5 +14,8 @@ const TerminalAnswer& terminal_answers();
 bool terminal_query_report_awaited();
 // An answer that came after the timeout, at the front of BYTES, LENGTH bytes long.
 void terminal_query_late_answer(const std::string& bytes, std::size_t length);
+// Inside tmux or GNU screen (TMUX, STY, TERM screen* or tmux*): images reach the terminal
+// outside only through a passthrough that is off by default, so nothing is asked about them.
+bool terminal_in_multiplexer();
 // Nothing asked yet (for a new console).
 void terminal_query_forget();

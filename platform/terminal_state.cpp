@@ -163,15 +163,62 @@ void terminal_state_give_back(bool for_good) {
     }
 }
 
+namespace {
 // signal-safe
-void terminal_state_take_again() {
-    continued = continued + 1;
+bool same_settings(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+           a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
+}
+
+// SIGTTOU held off: from the background the terminal then takes writes and settings instead
+// of stopping the writer.
+// signal-safe
+void hold_background_stops(sigset_t* before) {
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGTTOU);
+    sigaddset(&stops, SIGTTIN);
+    sigaddset(&stops, SIGTSTP);
+    sigprocmask(SIG_BLOCK, &stops, before);
+}
+}  // namespace
+
+// signal-safe
+void terminal_state_give_back_for_stop() {
+    sigset_t before;
+    hold_background_stops(&before);
+    if (!given_back && any_descriptor() >= 0) {
+        if (screen_descriptor >= 0) put(screen_descriptor, LEAVE_ALTERNATE_SCREEN, sizeof LEAVE_ALTERNATE_SCREEN - 1);
+        else if (line_descriptor >= 0) put(line_descriptor, NEXT_LINE, sizeof NEXT_LINE - 1);
+        if (cursor_descriptor >= 0) put(cursor_descriptor, SHOW_CURSOR, sizeof SHOW_CURSOR - 1);
+        termios now;
+        if (settings_descriptor >= 0 &&
+            (tcgetattr(settings_descriptor, &now) != 0 || same_settings(now, held_settings)))
+            tcsetattr(settings_descriptor, TCSANOW, &found_settings);
+        line_descriptor = -1;
+        given_back = 1;
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+// signal-safe
+void terminal_state_note_continued() { continued = continued + 1; }
+
+bool terminal_state_given_back() { return given_back != 0; }
+
+bool terminal_state_take_again() {
+    if (!given_back) return true;
     int any = any_descriptor();
-    if (!given_back || (any >= 0 && !terminal_state_in_foreground(any))) return;
+    if (any >= 0 && !terminal_state_in_foreground(any)) return false;
+    // A stop in the middle would give back half a taking.
+    sigset_t before;
+    hold_background_stops(&before);
     given_back = 0;
     if (settings_descriptor >= 0) tcsetattr(settings_descriptor, TCSANOW, &held_settings);
     if (cursor_descriptor >= 0) put(cursor_descriptor, HIDE_CURSOR, sizeof HIDE_CURSOR - 1);
     if (screen_descriptor >= 0) put(screen_descriptor, ENTER_ALTERNATE_SCREEN, sizeof ENTER_ALTERNATE_SCREEN - 1);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return true;
 }
 
 unsigned terminal_state_continued() { return static_cast<unsigned>(continued); }

@@ -29,9 +29,18 @@ void terminal_state_drop_typed();
 // write blocks: a terminal that does not read gets what fits within 200 ms, the picture still
 // queued for it dropped to make room for the way out of the alternate screen.
 void terminal_state_give_back(bool for_good);
-// After a stop: the held settings, the hidden cursor and the alternate screen again, when the
-// terminal was given back and the program is in the foreground now.
-void terminal_state_take_again();
+// A stop (Ctrl-Z, a background read or write), from its handler: main screen, cursor shown
+// and the settings found at start, whoever has the terminal by now. A shell may take it
+// before the handler runs; its own settings, once set, are left to it.
+void terminal_state_give_back_for_stop();
+// From the handler of SIGCONT: only counted. The terminal is taken again in the program's
+// own flow, once it is in the foreground (a shell may give it after SIGCONT).
+void terminal_state_note_continued();
+// Not in a handler. True when the terminal is the program's: never given back, or taken
+// again now (held settings, hidden cursor, alternate screen). False while it was given back
+// and the program is not in the foreground.
+bool terminal_state_take_again();
+bool terminal_state_given_back();
 // How many times the program was continued after a stop; whoever shows something redraws it
 // when this changes.
 unsigned terminal_state_continued();

@@ -66,6 +66,8 @@ struct Sdl {
     decltype(&SDL_MapRGB) map_rgb = nullptr;
     decltype(&SDL_PollEvent) poll_event = nullptr;
     decltype(&SDL_Delay) delay = nullptr;
+    decltype(&SDL_GetWindowFlags) get_flags = nullptr;
+    decltype(&SDL_SetWindowFullscreen) set_fullscreen = nullptr;
 };
 
 Sdl sdl;
@@ -92,7 +94,8 @@ bool load_sdl(std::string* reason) {
               find(&sdl.lock_surface, "SDL_LockSurface", reason) &&
               find(&sdl.unlock_surface, "SDL_UnlockSurface", reason) &&
               find(&sdl.map_rgb, "SDL_MapRGB", reason) && find(&sdl.poll_event, "SDL_PollEvent", reason) &&
-              find(&sdl.delay, "SDL_Delay", reason);
+              find(&sdl.delay, "SDL_Delay", reason) && find(&sdl.get_flags, "SDL_GetWindowFlags", reason) &&
+              find(&sdl.set_fullscreen, "SDL_SetWindowFullscreen", reason);
     if (!ok) {
         library_close(sdl_library);
         sdl = Sdl{};
@@ -165,6 +168,8 @@ void draw() {
     const std::uint32_t colour[2] = {sdl.map_rgb(surface->format, 0, 0, 0),
                                      sdl.map_rgb(surface->format, 255, 255, 255)};
     const int bpp = surface->format->BytesPerPixel;
+    // Around the picture, its paper (the screen's corner, which the relief never reaches).
+    const int paper = shown != nullptr ? shown[0] & 1 : 0;
     for (int y = 0; y < h; ++y) {
         std::uint8_t* row = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch;
         const int picture_y = y - top;
@@ -173,7 +178,7 @@ void draw() {
         const int screen_y = inside_y ? screen_row_of_output_row(picture_y, picture_h) : 0;
         for (int x = 0; x < w; ++x) {
             const int picture_x = x - left;
-            int c = 0;
+            int c = paper;
             if (inside_y && picture_x >= 0 && picture_x < picture_w) {
                 c = shown[screen_y * SCREEN_WIDTH + screen_column_of_output_column(picture_x, picture_w)] & 1;
             }
@@ -193,6 +198,20 @@ bool is_modifier(SDL_Keycode key) {
         default:
             return false;
     }
+}
+
+// F11 and Alt+Enter, the keys a person reaches for to fill the screen: they are no key of the run.
+bool is_fullscreen_toggle(const SDL_Keysym& key) {
+    if (key.sym == SDLK_F11) return (key.mod & (KMOD_CTRL | KMOD_SHIFT | KMOD_ALT | KMOD_GUI)) == 0;
+    bool enter = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER;
+    return enter && (key.mod & KMOD_ALT) != 0 && (key.mod & (KMOD_CTRL | KMOD_SHIFT | KMOD_GUI)) == 0;
+}
+
+// The desktop's own size, no change of video mode: the picture stays a whole multiple, centred.
+void toggle_fullscreen() {
+    bool full = (sdl.get_flags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+    sdl.set_fullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    draw();
 }
 
 // A key press as the console would have read it; a key with no character is another key.
@@ -259,7 +278,11 @@ int window_wait_key(int timeout_ms) {
                     draw();
                 break;
             case SDL_KEYDOWN:
-                if (event.key.repeat == 0 && !is_modifier(event.key.keysym.sym)) return key_code(event.key);
+                if (is_fullscreen_toggle(event.key.keysym)) {
+                    if (event.key.repeat == 0) toggle_fullscreen();
+                } else if (event.key.repeat == 0 && !is_modifier(event.key.keysym.sym)) {
+                    return key_code(event.key);
+                }
                 break;
             default:
                 break;

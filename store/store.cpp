@@ -110,16 +110,23 @@ void describe_open_failure(const OpenResult& r) {
 bool store_failed() { return failure_reason[0] != '\0'; }
 const char* store_failure_reason() { return failure_reason; }
 
-FillResult fill_scratch_file(std::int32_t record_count) {
+bool open_scratch_file() {
+    if (scratch_handle >= 0) return true;
     failure_reason[0] = '\0';
-    store_counters = StoreCounters{};
-    recent_buffers = RecentBuffers{0, nullptr, NO_BUFFER_FIRST, nullptr, true};
     OpenResult opened = file_open_scratch(SCRATCH_FILE_NAME);
     if (opened.handle < 0) {
         describe_open_failure(opened);
-        return FillResult::cannot_create;
+        return false;
     }
     scratch_handle = opened.handle;
+    return true;
+}
+
+FillResult fill_scratch_file(std::int32_t record_count) {
+    if (!open_scratch_file()) return FillResult::cannot_create;
+    failure_reason[0] = '\0';
+    store_counters = StoreCounters{};
+    recent_buffers = RecentBuffers{0, nullptr, NO_BUFFER_FIRST, nullptr, true};
     pages_in_memory = 0;
     access_clock = 0;
     fetch_count = 0;

@@ -96,7 +96,10 @@ inline void store_count_fetches(bool on) { counting_fetches = on; }
 
 enum class FillResult { success, no_disk_space, cannot_create };
 
-// Creates the scratch file and writes every page with zeroed records.
+// Creates (or takes over) the scratch file and takes its lock, so that a second run in the
+// same directory is told at once; false, with the reason, when it cannot.
+bool open_scratch_file();
+// Writes every page with zeroed records, in the scratch file opened before (or opened now).
 FillResult fill_scratch_file(std::int32_t record_count);
 // The two buffers used last, in two slots that stay where they are, and which slot was used
 // last. A fetch in either slot changes nothing but that flag; only a fetch elsewhere moves the

@@ -289,14 +289,34 @@
 
   // The canvas at 640 x 480 CSS pixels times the largest whole number that fits; on a screen
   // narrower than that, as wide as there is room for, at the same shape.
+  // Filling the screen (F11, Alt+Enter), the same: the picture centred on its paper.
   function fitCanvas() {
-    var room = document.documentElement.clientWidth - 24;
+    var full = document.fullscreenElement === stage;
+    var room = full ? window.innerWidth : document.documentElement.clientWidth - 24;
     var scale = Math.floor(Math.min(room / 640, window.innerHeight / 480));
     var width = scale >= 1 ? 640 * scale : Math.max(160, room);
     canvas.style.width = width + 'px';
     canvas.style.height = (width * 3 / 4) + 'px';
   }
   window.addEventListener('resize', fitCanvas);
+  document.addEventListener('fullscreenchange', fitCanvas);
+
+  // The keys a person reaches for to fill the screen; no key of the run.
+  function isFullscreenToggle(event) {
+    if (event.ctrlKey || event.metaKey || event.shiftKey) return false;
+    return (event.key === 'F11' && !event.altKey) || (event.key === 'Enter' && event.altKey);
+  }
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(function () {});
+      return;
+    }
+    // Around the picture, its paper: the screen's corner, which the relief never reaches.
+    var corner = canvas.getContext('2d').getImageData(0, 0, 1, 1).data;
+    stage.style.background = corner[0] ? '#fff' : '#000';
+    if (stage.requestFullscreen) stage.requestFullscreen().catch(function () {});
+  }
 
   // #seed=TEXT&invert, TEXT percent-encoded; a "+" is a plus sign, as typed.
   function readAddress() {
@@ -383,6 +403,12 @@
     var target = event.target;
     // Controls keep their own keys: Space and Enter press a button, and so on.
     if (target && target !== document.body && target !== stage) return;
+    if (isFullscreenToggle(event)) {
+      if (!stage.classList.contains('on')) return;
+      event.preventDefault();
+      toggleFullscreen();
+      return;
+    }
     if (event.ctrlKey || event.metaKey || NOT_KEYS.indexOf(event.key) >= 0 || /^F\d+$/.test(event.key)) return;
     var single = Array.from(event.key).length === 1;
     var code = single && !event.altKey ? event.key.codePointAt(0) : KEY_ESCAPE;

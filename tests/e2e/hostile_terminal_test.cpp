@@ -253,3 +253,42 @@ TEST(DisplayChoice, WhenNoDisplayCanBeChosenOneLineSaysWhy) {
     EXPECT_EQ(none.status, 0);
     EXPECT_EQ(none.err, "") << "nothing extra when no display was asked for";
 }
+
+TEST(HostileTerminal, ATerminalIsAskedOnlyWhatItCanParse) {
+    const std::string KITTY = "\x1b_G", SIXEL_SIZE = "\x1b[?2;1;0S";
+    struct Case {
+        const char* name;
+        std::vector<std::string> env;
+        bool kitty_asked, sixel_size_asked;
+    };
+    // tmux and GNU screen take an APC string for a pane title; kitty logs the sixel question as
+    // a parse error. Every other terminal is asked everything, in one round.
+    const Case cases[] = {
+        {"xterm", {}, true, true},
+        {"tmux", {"TMUX=/tmp/tmux-0/default,1,0"}, false, false},
+        {"TERM tmux-256color", {"TERM=tmux-256color"}, false, false},
+        {"GNU screen", {"STY=1234.pts-0.host"}, false, false},
+        {"TERM screen", {"TERM=screen.xterm-256color"}, false, false},
+        {"kitty, by its window", {"KITTY_WINDOW_ID=1"}, true, false},
+        {"kitty, by TERM", {"TERM=xterm-kitty"}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory dir;
+        std::vector<std::string> env = {"STY=", "KITTY_WINDOW_ID="};
+        env.insert(env.end(), c.env.begin(), c.env.end());
+        PtyRun run(dir.path, env);
+        ASSERT_TRUE(up_to_the_questions(run)) << run.error();
+        const std::size_t asked_at = run.output.find("\x1b[6n");
+        ASSERT_NE(asked_at, std::string::npos);
+        const std::string asked = run.output.substr(asked_at, run.output.find(DEVICE_ATTRIBUTES_QUESTION, asked_at) - asked_at);
+        EXPECT_EQ(asked.find(KITTY) != std::string::npos, c.kitty_asked) << testing::PrintToString(asked);
+        EXPECT_EQ(asked.find(SIXEL_SIZE) != std::string::npos, c.sixel_size_asked) << testing::PrintToString(asked);
+        EXPECT_NE(asked.find("\x1b[16t"), std::string::npos);
+        run.send("\x1b[?62;22c");
+        ASSERT_TRUE(run.wait_for(ALTERNATE_SCREEN, 10000, asked_at)) << run.error();
+        run.send("q");
+        ASSERT_TRUE(run.ended(10000));
+        EXPECT_EQ(run.status, 0) << run.error();
+    }
+}

@@ -60,6 +60,8 @@ TEST(InteractiveTerminal, AFullRunShowsThePictureAndLeavesTheTerminalAsItWas) {
     TempDirectory dir;
     PaneRun run(dir.path, {}, {});
     ASSERT_TRUE(run.pane->started);
+    // The pane's title as the multiplexer keeps it: nothing the run asks may change it.
+    const std::string pane_title = run.pane->format("pane_title");
     ASSERT_TRUE(run.wait_for_prompt()) << run.pane->screen();
     std::vector<std::string> lines = run.pane->lines();
     EXPECT_EQ(lines[0], TITLE);
@@ -87,6 +89,7 @@ TEST(InteractiveTerminal, AFullRunShowsThePictureAndLeavesTheTerminalAsItWas) {
     ASSERT_TRUE(run.ended(10000)) << run.pane->screen();
     EXPECT_EQ(run.status(), 0);
     expect_terminal_back(run);
+    EXPECT_EQ(run.pane->format("pane_title"), pane_title);
 
     // The text screen as it was left: title, prompt with the seed, the spinner wiped below it
     // and the cursor at the start of that line, for the shell.
@@ -183,14 +186,16 @@ TEST(InteractiveTerminal, ASignalAtThePromptOrWhileThePictureIsShownEndsCleanly)
 TEST(InteractiveTerminal, MemoryRunningOutInTheTerminalDisplayPutsTheTerminalBack) {
     SKIP_WITHOUT_TMUX();
     if (interpose_library().empty()) GTEST_SKIP() << "this build has no interposing library";
-    // From the Nth allocation after the scratch file exists on, every one fails: some in the
-    // program (its message), most inside libchafa and GLib, which crash on it (the clean-up).
+    // From the Nth allocation after the scratch file's fill began on (the seed is typed by then),
+    // every one fails: some in the program (its message), most inside libchafa and GLib, which
+    // crash on it (the clean-up).
     for (long n : {1L, 3L, 10L, 30L, 100L, 300L, 1000L, 3000L}) {
         SCOPED_TRACE(n);
         TempDirectory dir;
         PaneRun run(dir.path, {},
                     {"LD_PRELOAD=" + interpose_library(), "WENDRIL_TEST_FAIL_ALLOCATION=" + std::to_string(n),
-                     "WENDRIL_TEST_FAILED=" + dir.path + "/failed", "WENDRIL_DISPLAY=terminal"});
+                     "WENDRIL_TEST_FAILED=" + dir.path + "/failed", "WENDRIL_TEST_FAIL_FROM=fill",
+                     "WENDRIL_DISPLAY=terminal"});
         ASSERT_TRUE(run.pane->started);
         ASSERT_TRUE(run.wait_for_prompt()) << run.pane->screen();
         run.pane->type("hello");

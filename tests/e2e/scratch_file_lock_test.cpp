@@ -131,3 +131,26 @@ TEST(ScratchFileLock, ARunWhoseFileLostItsNameStartsOverInAFreshFile) {
     EXPECT_EQ(b.screen_digest(), expected);
     EXPECT_EQ(directory_entries(dir), std::vector<std::string>{});
 }
+
+TEST(ScratchFileLock, ASecondRunIsToldAtOnceBeforeItAsksForAnything) {
+    TempDirectory dir, outputs;
+    const std::vector<std::string> env = {"WENDRIL_DISPLAY=none", "WENDRIL_SCREEN=" + outputs.path + "/screen.pbm",
+                                          "DISPLAY="};
+    BackgroundRun first(RunOptions{{}, "hello\n", env, dir.path});
+    ASSERT_TRUE(wait_until([&] { return file_exists(outputs.path + "/screen.pbm"); }, 20000)) << first.err();
+    // Given no input at all, and its standard input left open: a run that asked would wait for ever.
+    mkdir((outputs.path + "/second").c_str(), 0755);
+    BackgroundRun second(RunOptions{{}, "", env, dir.path}, outputs.path + "/second");
+    ASSERT_TRUE(second.wait(10000)) << "the second run waits: " << second.out();
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.out().find("seed?"), std::string::npos) << second.out();
+    const std::string out = second.out();
+    EXPECT_TRUE(out.size() >= IN_USE.size() && out.compare(out.size() - IN_USE.size(), IN_USE.size(), IN_USE) == 0)
+        << out;
+    EXPECT_TRUE(file_exists(dir.path + "/WENDRIL.MEM")) << "the first run's file was removed";
+
+    ASSERT_EQ(write(first.input, "x", 1), 1);
+    ASSERT_TRUE(first.wait(10000));
+    EXPECT_EQ(first.status, 0) << first.err();
+    EXPECT_FALSE(file_exists(dir.path + "/WENDRIL.MEM"));
+}

@@ -124,106 +124,23 @@ TEST(Signals, ASignalTheParentIgnoredStaysIgnored) {
     }
 }
 
-namespace {
-// A terminal session played by the test: a stand-in shell leads it and runs the program in a
-// process group of its own, in the foreground, until told to take the terminal back.
-struct Session {
-    int master = -1;
-    int command = -1;  // to the shell: any byte takes the terminal back into its own group
-    int report = -1;   // from the shell: the program's pid, then its wait status
-    pid_t shell = -1;
-    pid_t program = -1;
-    std::string output;
-
-    Session(const std::string& dir, const std::vector<std::string>& env) {
-        int slave = -1;
-        winsize size{};
-        size.ws_col = 80;
-        size.ws_row = 24;
-        if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return;
-        int to_shell[2], from_shell[2];
-        if (pipe(to_shell) != 0 || pipe(from_shell) != 0) return;
-        shell = fork();
-        if (shell == 0) {
-            setsid();
-            ioctl(slave, TIOCSCTTY, 0);
-            signal(SIGTTOU, SIG_IGN);  // as a shell does, to hand the terminal around
-            // Output from the background stops its writer: the clean-up must not be one.
-            termios t;
-            tcgetattr(slave, &t);
-            t.c_lflag |= TOSTOP;
-            tcsetattr(slave, TCSANOW, &t);
-            pid_t child = fork();
-            if (child == 0) {
-                setpgid(0, 0);
-                signal(SIGTTOU, SIG_DFL);
-                dup2(slave, 0);
-                dup2(slave, 1);
-                int err = open((dir + "/program.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-                dup2(err, 2);
-                exec_wendril_in_child(RunOptions{{}, "", env, dir});
-            }
-            setpgid(child, child);
-            tcsetpgrp(slave, child);
-            if (write(from_shell[1], &child, sizeof child) != sizeof child) _exit(1);
-            char c;
-            if (read(to_shell[0], &c, 1) == 1) tcsetpgrp(slave, getpgrp());
-            int status = 0;
-            waitpid(child, &status, 0);
-            if (write(from_shell[1], &status, sizeof status) != sizeof status) _exit(1);
-            _exit(0);
-        }
-        close(slave);
-        close(to_shell[0]);
-        close(from_shell[1]);
-        command = to_shell[1];
-        report = from_shell[0];
-        if (read(report, &program, sizeof program) != sizeof program) program = -1;
-        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-    }
-    ~Session() {
-        if (program > 0) kill(program, SIGKILL);
-        if (shell > 0) {
-            kill(shell, SIGKILL);
-            waitpid(shell, nullptr, 0);
-        }
-        for (int fd : {master, command, report})
-            if (fd >= 0) close(fd);
-    }
-    void pump() {
-        char buffer[4096];
-        for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(n));
-    }
-    // The program's wait status, once it has ended within TIMEOUT_MS; -1 otherwise.
-    int ended(int timeout_ms) {
-        int status = -1;
-        wait_until([&] {
-            pump();
-            pollfd p{report, POLLIN, 0};
-            return poll(&p, 1, 0) > 0 && read(report, &status, sizeof status) == sizeof status;
-        }, timeout_ms);
-        return status;
-    }
-};
-}  // namespace
-
 TEST(Signals, AnEndingInABackgroundGroupIsNotStoppedByItsCleanUp) {
     for (int signal_number : {SIGTERM, SIGHUP, SIGUSR1}) {
         SCOPED_TRACE(signal_name(signal_number));
         TempDirectory dir;
-        Session s(dir.path, {"WENDRIL_DISPLAY=none", "WENDRIL_SCREEN=screen.pbm", "DISPLAY=", "TERM=xterm"});
-        ASSERT_GT(s.program, 0);
-        ASSERT_TRUE(wait_until([&] { s.pump(); return s.output.find("seed?") != std::string::npos; }, 10000));
-        ASSERT_EQ(write(s.master, "hello\n", 6), 6);
+        // The stand-in shell sets TOSTOP: output from the background stops its writer, and the
+        // clean-up must not be one.
+        PtyRun run(dir.path, {"WENDRIL_DISPLAY=none", "WENDRIL_SCREEN=screen.pbm", "DISPLAY=", "TERM=xterm"}, {},
+                   PtyMode::under_shell);
+        ASSERT_GT(run.pid, 0);
+        ASSERT_TRUE(run.wait_for("seed?", 10000)) << run.error();
+        run.send("hello\n");
         // The keys are held raw and the cursor hidden: the clean-up has the terminal to put back.
-        ASSERT_TRUE(wait_until([&] { s.pump(); return file_exists(dir.path + "/screen.pbm"); }, 10000));
-        ASSERT_EQ(write(s.command, "b", 1), 1);
-        ASSERT_TRUE(wait_until([&] { return tcgetpgrp(s.master) != s.program; }, 5000));
-        kill(s.program, signal_number);
-        int status = s.ended(10000);
-        ASSERT_NE(status, -1) << "the run did not end: stopped in its clean-up?";
-        s.program = -1;
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << "status " << status;
+        ASSERT_TRUE(wait_until([&] { run.pump(5); return file_exists(dir.path + "/screen.pbm"); }, 10000));
+        ASSERT_TRUE(run.take_foreground());
+        kill(run.pid, signal_number);
+        ASSERT_TRUE(run.ended(10000)) << "the run did not end: stopped in its clean-up?";
+        EXPECT_EQ(run.end_signal, signal_number) << "status " << run.status;
         EXPECT_FALSE(file_exists(dir.path + "/WENDRIL.MEM"));
     }
 }

@@ -191,10 +191,14 @@ TEST(TerminalDisplay, KittyGraphicsInKittyShowTheScreenPixelForPixel) {
     if (!missing.empty()) GTEST_SKIP() << "needs " << missing << " (scripts/install-deps installs them)";
     VirtualDesktop desktop(1280, 1024);
     ASSERT_FALSE(desktop.display.empty()) << "Xvfb did not start";
-    // Software OpenGL: the virtual desktop has no graphics card.
+    // Software OpenGL: the virtual desktop has no graphics card. Its log is kept: a question it
+    // cannot parse shows there as a parse error.
+    TempDirectory logs;
+    const std::string log = logs.path + "/kitty.log";
     const RealTerminal kitty = {"kitty",
-                                {"kitty", "--config", "NONE", "-o", "initial_window_width=110c", "-o",
+                                {"sh", "-c", "exec \"$@\" 2>" + shell_quote(log), "sh", "kitty", "--config", "NONE", "-o", "initial_window_width=110c", "-o",
                                  "initial_window_height=45c", "-o", "remember_window_size=no", "--title", "TITLE"},
                                 {"LIBGL_ALWAYS_SOFTWARE=1"}, 1, "kitty.png", true};
     expect_picture_pixel_for_pixel(kitty, desktop);
+    EXPECT_EQ(read_file(log).find("PARSE ERROR"), std::string::npos) << read_file(log);
 }

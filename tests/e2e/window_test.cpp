@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
@@ -283,4 +284,65 @@ TEST_F(WindowDisplay, TheTerminalNamesTheWindowAndItsKeysCountToo) {
     EXPECT_EQ(run.status(), 0);
     EXPECT_TRUE(run.settings_restored());
     EXPECT_EQ(run.left_for_shell(), "");
+}
+
+// 1400 x 1000: the window holds the picture once, the whole screen twice.
+class WindowOnADesktopTwiceAsTall : public WindowDisplay {
+    std::pair<int, int> desktop_size() const override { return {1400, 1000}; }
+};
+
+TEST_F(WindowOnADesktopTwiceAsTall, F11AndAltEnterFillTheScreenAndBackAndAreNoKeyOfTheRun) {
+    // Fullscreen is the window manager's to give: a small one that does it, where it is installed.
+    std::optional<BackgroundProcess> manager;
+    TempDirectory marks;
+    const bool managed = tool_available("openbox");
+    if (managed) {
+        manager.emplace(std::vector<std::string>{"openbox", "--startup", "touch " + shell_quote(marks.path + "/up")},
+                        std::vector<std::string>{"DISPLAY=" + desktop().display});
+        ASSERT_TRUE(wait_until([&] { return file_exists(marks.path + "/up"); }, 10000)) << "openbox did not start";
+    } else {
+        std::printf("no openbox: F11 and Alt+Enter are checked as no key of the run only\n");
+    }
+    // INVERT: around the picture lies its white paper, never a line.
+    WindowRun w(desktop(), {"INVERT"});
+    ASSERT_FALSE(w.id.empty()) << w.run.err();
+    const GreyImage saved = w.saved();
+    ASSERT_EQ(saved.width, 640);
+    for (const char* key : {"F11", "alt+Return"}) {
+        SCOPED_TRACE(key);
+        if (!managed) {
+            desktop().key(w.id, key);
+            EXPECT_FALSE(w.run.wait(500)) << "the key ended the run";
+            continue;
+        }
+        int width = 0, height = 0;
+        ASSERT_TRUE(desktop().window_size(w.id, &width, &height));
+        const bool was_full = width == 1400;
+        desktop().key(w.id, key);
+        const int scale = was_full ? 1 : 2;
+        ASSERT_TRUE(wait_until([&] {
+            return desktop().window_size(w.id, &width, &height) && (width == 1400) != was_full;
+        }, 5000)) << "the window did not change to or from the screen's size: " << width << " x " << height;
+        GreyImage expected = enlarged(saved, scale);
+        GreyImage shot;
+        int x = -1, y = -1;
+        EXPECT_TRUE(wait_until([&] {
+            shot = capture_window(desktop(), w.id);
+            return find_inside(shot, expected, &x, &y);
+        }, 5000)) << "not the picture at a whole multiple: " << how_part_differs(shot, expected);
+        EXPECT_EQ(x, (shot.width - expected.width) / 2);
+        EXPECT_EQ(y, (shot.height - expected.height) / 2);
+        int dark_margin = 0;
+        for (int py = 0; py < shot.height; ++py)
+            for (int px = 0; px < shot.width; ++px) {
+                bool inside = px >= x && px < x + expected.width && py >= y && py < y + expected.height;
+                if (!inside && shot.at(px, py) != 255) ++dark_margin;
+            }
+        EXPECT_EQ(dark_margin, 0) << "dark pixels around the INVERT picture";
+        EXPECT_FALSE(w.run.wait(0)) << "the key ended the run";
+    }
+    desktop().key(w.id, "x");
+    ASSERT_TRUE(w.run.wait(10000));
+    EXPECT_EQ(w.run.status, 0);
+    EXPECT_EQ(w.run.err(), "");
 }

@@ -8,6 +8,8 @@
 //   WENDRIL_TEST_RESUME=FILE   the run goes on once FILE exists; without it, it never does
 //   WENDRIL_TEST_FAIL_ALLOCATION=N  from the Nth allocation after the scratch file is locked on,
 //                              every one fails
+//   WENDRIL_TEST_FAIL_FROM=fill  counted from the first page written to the scratch file instead:
+//                              the file is locked before the seed line, which is then behind
 //   WENDRIL_TEST_FAILED=FILE   made when the first allocation is failed
 //   WENDRIL_TEST_RANDOM=zeros-once  the first random bytes asked for are all zero, so that the
 //                              first name a run picks for a temporary is known beforehand
@@ -98,7 +100,8 @@ int flock(int fd, int operation) {
     int result = next(fd, operation);
     if (result == 0 && (operation & LOCK_EX) != 0) {
         scratch_handle = fd;
-        counting = true;
+        const char* from = std::getenv("WENDRIL_TEST_FAIL_FROM");
+        counting = from == nullptr || std::strcmp(from, "fill") != 0;
         pause_if("after-lock");
     }
     return result;
@@ -121,6 +124,7 @@ ssize_t pwrite64(int fd, const void* data, size_t count, off_t offset) { return 
 
 ssize_t write(int fd, const void* data, size_t count) {
     static auto next = real<ssize_t (*)(int, const void*, size_t)>("write");
+    if (fd == scratch_handle && scratch_handle >= 0) counting = true;
     if (count > 1000 && !paused_once && std::strcmp(pause_point(), "screen-write") == 0 && is_screen_temporary(fd)) {
         ssize_t half = next(fd, data, count / 2);
         pause_if("screen-write");

@@ -82,7 +82,7 @@ TEST_F(ConsoleOnTerminals, KeysHeldOnTheTerminalBeforeAreNoHoldOnTheNewOne) {
 // A stop before a console began is none of its own: its spinner moves to its own place rather
 // than to where the cursor was saved after a stop.
 TEST_F(ConsoleOnTerminals, AStopBeforeTheConsoleBeganDoesNotMoveItsSpinner) {
-    terminal_state_take_again();  // as SIGCONT does: one more continue, nothing given back
+    terminal_state_note_continued();  // as SIGCONT does
     console_use_descriptors(-1, second.terminal);
     console_show_spinner(3, 4, '|');
     console_flush_spinner();

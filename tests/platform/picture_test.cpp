@@ -33,21 +33,25 @@ TEST(Picture, FitTakesAWholeMultipleOrTheTrueAspectInASmallRoom) {
     }
 }
 
-TEST(Picture, EveryImagePixelIsOneScreenPixelAndTheBorderIsBlack) {
+TEST(Picture, EveryImagePixelIsOneScreenPixelAndTheBorderIsThePaper) {
     std::vector<std::uint8_t> fb = blank_screen();
     for (int y = 0; y < SCREEN_HEIGHT; ++y)
         for (int x = 0; x < SCREEN_WIDTH; ++x) fb[y * SCREEN_WIDTH + x] = static_cast<std::uint8_t>((x * 7 + y * 3) % 5 == 0);
     const int width = 700, height = 500, left = 30, top = 10, pw = 640, ph = 480;
-    std::vector<std::uint8_t> pixels = picture_pixels(fb.data(), width, height, left, top, pw, ph);
-    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(width) * height * 4);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
-            ASSERT_EQ(p[3], 255);
-            const bool inside = x >= left && x < left + pw && y >= top && y < top + ph;
-            const int expected =
-                inside ? fb[(y - top) * SCREEN_HEIGHT / PICTURE_HEIGHT * SCREEN_WIDTH + (x - left)] * 255 : 0;
-            ASSERT_EQ(p[0], expected) << x << ", " << y;
+    for (std::uint8_t paper : {0, 1}) {
+        fb[0] = paper;  // the screen's corner, which the relief never reaches
+        SCOPED_TRACE(paper != 0 ? "white paper" : "black paper");
+        std::vector<std::uint8_t> pixels = picture_pixels(fb.data(), width, height, left, top, pw, ph);
+        ASSERT_EQ(pixels.size(), static_cast<std::size_t>(width) * height * 4);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+                ASSERT_EQ(p[3], 255);
+                const bool inside = x >= left && x < left + pw && y >= top && y < top + ph;
+                const int expected =
+                    (inside ? fb[(y - top) * SCREEN_HEIGHT / PICTURE_HEIGHT * SCREEN_WIDTH + (x - left)] : paper) * 255;
+                ASSERT_EQ(p[0], expected) << x << ", " << y;
+            }
         }
     }
 }

@@ -178,4 +178,5 @@ const KEYS = {
   Tab: { key: 'Tab', code: 'Tab', text: '', vk: 9 },
   Space: { key: ' ', code: 'Space', text: ' ', vk: 32 },
   Escape: { key: 'Escape', code: 'Escape', text: '', vk: 27 },
+  F11: { key: 'F11', code: 'F11', text: '', vk: 122 },
 };

@@ -237,6 +237,26 @@ check('a seed and INVERT in the address open the maze drawn', async () => {
   if ((await page.evaluate('wendril.shownPictures()')) !== 1) throw new Error('what followed the line end was taken as a key');
 });
 
+check('F11 and Alt+Enter fill the screen with the stage and back, and are no key of the run', async () => {
+  await startNewMaze();
+  await typeSeedAndWait(page, 'hello');
+  for (const key of ['F11', 'Alt+Enter']) {
+    const full = await page.evaluate('document.fullscreenElement === document.getElementById("stage")');
+    await pressKey(key);
+    await page.waitFor(`(document.fullscreenElement === document.getElementById("stage")) === ${!full}`, `${key}: fullscreen ${!full}`);
+    const size = await page.evaluate(`(() => { const r = document.getElementById('screen').getBoundingClientRect();
+                                               return [r.width, r.height, r.x, r.y, window.innerWidth, window.innerHeight]; })()`);
+    const [width, height, x, y, roomW, roomH] = size;
+    if (width % 640 !== 0 || height !== width * 3 / 4) throw new Error(`${key}: the canvas is ${width} x ${height}`);
+    if (!full && (Math.abs(x - (roomW - width) / 2) > 1 || Math.abs(y - (roomH - height) / 2) > 1))
+      throw new Error(`${key}: the picture is not centred (${size})`);
+    if ((await page.evaluate('wendril.state()')) !== 'picture') throw new Error(`${key} ended the run`);
+  }
+  await page.press('q');
+  await waitForState('ended');
+  if ((await lastRun()).status !== 0) throw new Error('the run did not end well after F11 and Alt+Enter');
+});
+
 check('a key pressed during the phases answers the wait that follows', async () => {
   await startNewMaze();
   await page.type('hello');
