@@ -58,6 +58,9 @@ TEST(SeedLine, KeysTypedAtATerminalEditTheLineAndNeverEnterTheSeed) {
             ASSERT_EQ(tcsetattr(run.master, TCSANOW, &t), 0);
         }
         ASSERT_TRUE(run.wait_for("Random number seed?", 10000)) << run.error();
+        // The prompt is written just before the line is taken raw; a key sent in between would be
+        // the terminal's own echo, not the program's.
+        ASSERT_TRUE(wait_until([&] { run.pump(5); return (run.settings().c_lflag & ICANON) == 0; }, 10000));
         for (const std::string& key : c.keys) {
             run.send(key);
             run.pump(20);
