@@ -13,11 +13,15 @@ constexpr std::uint8_t HIDDEN_LINE = 32;
 // A position that could not be asked for is kept by the terminal itself (save/restore cursor).
 constexpr std::uint8_t POSITION_KEPT_BY_TERMINAL = TTY_POSITION_SAVED;
 
-bool hidden = false;
-bool keys_held = false;
+// The shape set last, and whether hiding the cursor took the keys.
+struct Cursor {
+    bool hidden = false;
+    bool keys_held = false;
+};
+Cursor cursor;
 }  // namespace
 
-bool cursor_is_hidden() { return hidden; }
+bool cursor_is_hidden() { return cursor.hidden; }
 
 void read_cursor(std::uint8_t* row, std::uint8_t* column, std::uint8_t* start_line,
                  std::uint8_t* end_line) {
@@ -42,13 +46,13 @@ void set_cursor_position(std::uint8_t row, std::uint8_t column) { tty_move_curso
 void set_cursor_shape(std::uint8_t start_line, std::uint8_t end_line) {
     console_flush_spinner();
     bool hide = start_line == HIDDEN_LINE && end_line == HIDDEN_LINE;
-    if (hide != hidden) {
-        hidden = hide;
+    if (hide != cursor.hidden) {
+        cursor.hidden = hide;
         // While the cursor is hidden the run owns the keyboard: keys are held without echo,
         // as the text screen never showed them, and wait for the key reads.
-        if (hide) keys_held = tty_hold_keys();
-        else if (keys_held) {
-            keys_held = false;
+        if (hide) cursor.keys_held = tty_hold_keys();
+        else if (cursor.keys_held) {
+            cursor.keys_held = false;
             tty_release_keys();
         }
     }

@@ -43,9 +43,13 @@ std::string questions() {
     return q + ATTRIBUTES_QUESTION;
 }
 
-bool asked = false;
-bool sent = false;
-TerminalAnswer answers;
+// Asked once a run: whether it was, whether the questions went out, what came back.
+struct Query {
+    bool asked = false;
+    bool sent = false;
+    TerminalAnswer answers;
+};
+Query query;
 
 long milliseconds_since(const timespec& start) {
     timespec now;
@@ -56,12 +60,12 @@ long milliseconds_since(const timespec& start) {
 void ask() {
     if (!tty_takes_escapes() || !tty_hold_keys()) return;
     tty_write_control(questions().c_str());
-    sent = true;
+    query.sent = true;
     timespec sent_at;
     clock_gettime(CLOCK_MONOTONIC, &sent_at);
     std::string reply;
     std::size_t read = 0;
-    while (!answers.complete && read < MOST_READ) {
+    while (!query.answers.complete && read < MOST_READ) {
         long left = ANSWER_TIMEOUT_MS - milliseconds_since(sent_at);
         if (left <= 0) break;
         TtyWait wait = tty_wait_input(static_cast<int>(left));
@@ -72,11 +76,11 @@ void ask() {
         ++read;
         reply.push_back(static_cast<char>(c));
         // Whole keys and answers off the front as they complete; an unfinished one waits.
-        reply.erase(0, terminal_take_answers(reply, true, &answers));
+        reply.erase(0, terminal_take_answers(reply, true, &query.answers));
     }
     tty_release_keys();
-    tty_keep_typed(answers.typed + reply);
-    answers.typed.clear();
+    tty_keep_typed(query.answers.typed + reply);
+    query.answers.typed.clear();
 }
 }  // namespace
 
@@ -85,24 +89,22 @@ bool terminal_in_multiplexer() {
 }
 
 const TerminalAnswer& terminal_answers() {
-    if (!asked) {
-        asked = true;
+    if (!query.asked) {
+        query.asked = true;
         ask();
     }
-    return answers;
+    return query.answers;
 }
 
-bool terminal_query_report_awaited() { return sent && !answers.complete; }
+bool terminal_query_report_awaited() { return query.sent && !query.answers.complete; }
 
 void terminal_query_late_answer(const std::string& bytes, std::size_t length) {
     // Only the end of it matters now: later reads know nothing more is due.
     TerminalAnswer late;
     read_answer(bytes, 0, length, &late);
-    if (late.complete) answers.complete = true;
+    if (late.complete) query.answers.complete = true;
 }
 
 void terminal_query_forget() {
-    asked = false;
-    sent = false;
-    answers = TerminalAnswer{};
+    query = Query{};
 }
