@@ -10,8 +10,8 @@
 
 #include "platform/line.h"
 #include "platform/spinner_pace.h"
-#include "platform/terminal_input.h"
-#include "platform/terminal_query.h"
+#include "platform/tty_input.h"
+#include "platform/tty_query.h"
 #include "platform/terminal_state.h"
 #include "platform/tty.h"
 
@@ -96,7 +96,7 @@ void console_use_descriptors(int input, int output) {
     spinner = Spinner{};
     // A stop before this console began is no stop of its own.
     spinner.continued = terminal_state_continued();
-    terminal_query_forget();
+    tty_query_forget();
 }
 
 void console_write(const char* text) {
@@ -246,7 +246,7 @@ int next_key(int timeout_ms, std::string* key) {
     for (;;) {
         const std::string& typed = tty_typed();
         if (!typed.empty()) {
-            InputToken token = next_input_token(typed, 0, ended, terminal_query_report_awaited());
+            InputToken token = next_input_token(typed, 0, ended, tty_query_report_awaited());
             if (token.kind == InputKind::incomplete) {
                 TtyWait wait = tty_wait_input(KEY_PAUSE_MS);
                 if (wait == TtyWait::signal) break;
@@ -261,7 +261,7 @@ int next_key(int timeout_ms, std::string* key) {
                 continue;
             }
             if (token.kind == InputKind::answer) {
-                terminal_query_late_answer(typed, token.length);
+                tty_query_late_answer(typed, token.length);
                 tty_drop_typed(token.length);
                 continue;
             }

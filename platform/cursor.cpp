@@ -1,7 +1,7 @@
 #include "platform/cursor.h"
 
 #include "platform/console.h"
-#include "platform/terminal_query.h"
+#include "platform/tty_query.h"
 #include "platform/terminal_state.h"
 #include "platform/tty.h"
 
@@ -30,7 +30,7 @@ void read_cursor(std::uint8_t* row, std::uint8_t* column, std::uint8_t* start_li
     *row = 0;
     *column = 0;
     if (!tty_takes_escapes()) return;
-    const TerminalAnswer& answer = terminal_answers();
+    const TerminalAnswer& answer = tty_answers();
     if (answer.cursor_row > 0 && answer.cursor_column > 0) {
         *row = static_cast<std::uint8_t>(answer.cursor_row - 1);
         *column = static_cast<std::uint8_t>(answer.cursor_column - 1);

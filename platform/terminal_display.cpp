@@ -18,8 +18,8 @@
 #include "platform/signals.h"
 #include "platform/terminal_display.h"
 #include "platform/terminal_geometry.h"
-#include "platform/terminal_input.h"
-#include "platform/terminal_query.h"
+#include "platform/tty_input.h"
+#include "platform/tty_query.h"
 #include "platform/terminal_state.h"
 #include "platform/tty.h"
 
@@ -141,7 +141,7 @@ void write_text(const std::string& text) { tty_write(text.data(), text.size()); 
 void measure(int* columns, int* rows) {
     winsize size{};
     ioctl(tty_output_descriptor(), TIOCGWINSZ, &size);
-    const TerminalAnswer& answer = terminal_answers();
+    const TerminalAnswer& answer = tty_answers();
     const TerminalCells cells =
         believed_cells({size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel, answer.cell_width, answer.cell_height});
     *columns = cells.columns;
@@ -152,11 +152,11 @@ void measure(int* columns, int* rows) {
 
 void choose_drawing() {
     terminal.drawing = Drawing::symbols;
-    const TerminalAnswer& answer = terminal_answers();
+    const TerminalAnswer& answer = tty_answers();
     int columns = 0, rows = 0;
     measure(&columns, &rows);
     // tmux and GNU screen pass images on only with passthrough, which is off by default.
-    if (terminal_in_multiplexer()) return;
+    if (tty_in_multiplexer()) return;
     if (terminal.cell_width == 0 || terminal.cell_height == 0) return;  // images cannot be fitted
     if (answer.kitty) terminal.drawing = Drawing::kitty;
     else if (answer.sixel) terminal.drawing = Drawing::sixels;

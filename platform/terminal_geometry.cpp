@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "platform/picture.h"
-#include "platform/terminal_input.h"
+#include "platform/tty_input.h"
 
 namespace {
 bool within(std::int64_t value, std::int64_t low, std::int64_t high) { return value >= low && value <= high; }

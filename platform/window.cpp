@@ -8,7 +8,7 @@
 #include "platform/console.h"
 #include "platform/library.h"
 #include "platform/picture.h"
-#include "platform/terminal_input.h"
+#include "platform/tty_input.h"
 #include "platform/window.h"
 
 namespace {

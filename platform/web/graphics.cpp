@@ -2,7 +2,7 @@
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/picture.h"
-#include "platform/terminal_input.h"
+#include "platform/tty_input.h"
 #include "platform/web/page.h"
 
 namespace {

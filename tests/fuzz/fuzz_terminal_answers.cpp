@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/terminal_input.h"
+#include "platform/tty_input.h"
 #include "tests/support/answer_by_byte.h"
 
 namespace {
@@ -18,7 +18,7 @@ bool zero_or_within(int value, int low, int high) { return value == 0 || (value 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     for (bool awaited : {false, true}) {
-        TerminalAnswer a = terminal_parse_answer(bytes, awaited);
+        TerminalAnswer a = tty_parse_answer(bytes, awaited);
         require(zero_or_within(a.cell_width, MIN_CELL_PIXELS, MAX_CELL_WIDTH));
         require(zero_or_within(a.cell_height, MIN_CELL_PIXELS, MAX_CELL_HEIGHT));
         require((a.cell_width == 0) == (a.cell_height == 0));

@@ -3,14 +3,14 @@
 #pragma once
 #include <string>
 
-#include "platform/terminal_input.h"
+#include "platform/tty_input.h"
 
 inline TerminalAnswer answer_read_by_byte(const std::string& bytes, bool report_awaited) {
     TerminalAnswer answer;
     std::string reply;
     for (char c : bytes) {
         reply.push_back(c);
-        reply.erase(0, terminal_take_answers(reply, report_awaited, &answer));
+        reply.erase(0, tty_take_answers(reply, report_awaited, &answer));
     }
     answer.typed += reply;
     return answer;

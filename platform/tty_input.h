@@ -52,9 +52,9 @@ void read_answer(const std::string& bytes, std::size_t start, std::size_t length
 // keys appended to its typed. Returns how many bytes were taken; the rest is a key or an answer
 // still coming. REPORT_AWAITED as for next_input_token, until the device attributes arrive.
 // The query reads the terminal's answers with this, a chunk at a time.
-std::size_t terminal_take_answers(const std::string& bytes, bool report_awaited, TerminalAnswer* answer);
+std::size_t tty_take_answers(const std::string& bytes, bool report_awaited, TerminalAnswer* answer);
 // BYTES taken as a whole: answers read, keys (and an unfinished tail) kept in typed.
-TerminalAnswer terminal_parse_answer(const std::string& bytes, bool report_awaited = true);
+TerminalAnswer tty_parse_answer(const std::string& bytes, bool report_awaited = true);
 
 // What a whole key means to the program: the byte itself for a key of one byte, KEY_OTHER
 // for any longer key.

@@ -1,4 +1,4 @@
-#include "platform/terminal_input.h"
+#include "platform/tty_input.h"
 
 namespace {
 constexpr char ESC = '\x1b';
@@ -165,7 +165,7 @@ void read_answer(const std::string& bytes, std::size_t start, std::size_t length
     }
 }
 
-std::size_t terminal_take_answers(const std::string& bytes, bool report_awaited, TerminalAnswer* answer) {
+std::size_t tty_take_answers(const std::string& bytes, bool report_awaited, TerminalAnswer* answer) {
     std::size_t i = 0;
     while (i < bytes.size()) {
         InputToken token = next_input_token(bytes, i, false, report_awaited && !answer->complete);
@@ -177,9 +177,9 @@ std::size_t terminal_take_answers(const std::string& bytes, bool report_awaited,
     return i;
 }
 
-TerminalAnswer terminal_parse_answer(const std::string& bytes, bool report_awaited) {
+TerminalAnswer tty_parse_answer(const std::string& bytes, bool report_awaited) {
     TerminalAnswer result;
-    std::size_t taken = terminal_take_answers(bytes, report_awaited, &result);
+    std::size_t taken = tty_take_answers(bytes, report_awaited, &result);
     result.typed.append(bytes, taken, std::string::npos);
     return result;
 }

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/terminal_input.h"
+#include "platform/tty_input.h"
 #include "tests/support/answer_by_byte.h"
 
 TEST(TerminalAnswer, ReadsSixelKittyAndCellSizeAndKeepsTypedKeys) {
@@ -27,7 +27,7 @@ TEST(TerminalAnswer, ReadsSixelKittyAndCellSizeAndKeepsTypedKeys) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TerminalAnswer a = terminal_parse_answer(c.bytes);
+        TerminalAnswer a = tty_parse_answer(c.bytes);
         EXPECT_EQ(a.complete, c.complete);
         EXPECT_EQ(a.sixel, c.sixel);
         EXPECT_EQ(a.kitty, c.kitty);
@@ -56,7 +56,7 @@ TEST(TerminalAnswer, BelievesOnlyFiguresWithinBounds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TerminalAnswer a = terminal_parse_answer(c.bytes);
+        TerminalAnswer a = tty_parse_answer(c.bytes);
         EXPECT_EQ(a.cell_width, c.cell_width);
         EXPECT_EQ(a.cell_height, c.cell_height);
         EXPECT_EQ(a.graphic_width, c.graphic_width);
@@ -119,7 +119,7 @@ TEST(TerminalInput, AKeyIsWholeAndAnAnswerIsNoKey) {
     }
 }
 
-// The query reads the terminal a byte at a time through terminal_take_answers: what it learns is
+// The query reads the terminal a byte at a time through tty_take_answers: what it learns is
 // what the whole answer says, and the keys among the answers are kept whole and in order.
 TEST(TerminalAnswer, ReadAByteAtATimeItIsTheWholeAnswer) {
     const std::string inputs[] = {
@@ -130,11 +130,11 @@ TEST(TerminalAnswer, ReadAByteAtATimeItIsTheWholeAnswer) {
     };
     for (const std::string& bytes : inputs) {
         SCOPED_TRACE(bytes);
-        EXPECT_TRUE(same_answer(answer_read_by_byte(bytes, true), terminal_parse_answer(bytes)));
+        EXPECT_TRUE(same_answer(answer_read_by_byte(bytes, true), tty_parse_answer(bytes)));
     }
-    TerminalAnswer first = terminal_parse_answer(inputs[0]);
+    TerminalAnswer first = tty_parse_answer(inputs[0]);
     EXPECT_TRUE(first.complete && first.sixel && first.kitty);
     EXPECT_EQ(first.cell_width, 10);
     EXPECT_EQ(first.cursor_row, 24);
-    EXPECT_EQ(terminal_parse_answer(inputs[1]).typed, "q\x1b[A\xc3\xa9s");
+    EXPECT_EQ(tty_parse_answer(inputs[1]).typed, "q\x1b[A\xc3\xa9s");
 }

@@ -1,4 +1,4 @@
-#include "platform/terminal_query.h"
+#include "platform/tty_query.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -35,7 +35,7 @@ bool term_starts_with(const char* prefix) {
 bool in_kitty() { return set("KITTY_WINDOW_ID") || term_starts_with("xterm-kitty"); }
 
 std::string questions() {
-    const bool multiplexer = terminal_in_multiplexer();
+    const bool multiplexer = tty_in_multiplexer();
     std::string q = CURSOR_QUESTION;
     if (!multiplexer) q += KITTY_QUESTION;
     q += CELL_QUESTION;
@@ -76,7 +76,7 @@ void ask() {
         ++read;
         reply.push_back(static_cast<char>(c));
         // Whole keys and answers off the front as they complete; an unfinished one waits.
-        reply.erase(0, terminal_take_answers(reply, true, &query.answers));
+        reply.erase(0, tty_take_answers(reply, true, &query.answers));
     }
     tty_release_keys();
     tty_keep_typed(query.answers.typed + reply);
@@ -84,11 +84,11 @@ void ask() {
 }
 }  // namespace
 
-bool terminal_in_multiplexer() {
+bool tty_in_multiplexer() {
     return set("TMUX") || set("STY") || term_starts_with("screen") || term_starts_with("tmux");
 }
 
-const TerminalAnswer& terminal_answers() {
+const TerminalAnswer& tty_answers() {
     if (!query.asked) {
         query.asked = true;
         ask();
@@ -96,15 +96,15 @@ const TerminalAnswer& terminal_answers() {
     return query.answers;
 }
 
-bool terminal_query_report_awaited() { return query.sent && !query.answers.complete; }
+bool tty_query_report_awaited() { return query.sent && !query.answers.complete; }
 
-void terminal_query_late_answer(const std::string& bytes, std::size_t length) {
+void tty_query_late_answer(const std::string& bytes, std::size_t length) {
     // Only the end of it matters now: later reads know nothing more is due.
     TerminalAnswer late;
     read_answer(bytes, 0, length, &late);
     if (late.complete) query.answers.complete = true;
 }
 
-void terminal_query_forget() {
+void tty_query_forget() {
     query = Query{};
 }
