@@ -80,6 +80,14 @@ extern std::int32_t access_clock;
 // so this finds the buffer that the scan in buffer order would stop at.
 extern std::int8_t* buffer_of_page;
 
+// Where the records of a page lie, for every page the sort may look up: its buffer, or -1, and
+// an origin such that record n of the page lies at origin + 18 n (modulo the address width).
+struct RecordPlace {
+    std::uintptr_t origin;
+    std::intptr_t buffer;
+};
+extern RecordPlace* place_of_page;
+
 // Counters for tests and benchmarks, since the last fill.
 struct StoreCounters {
     std::uint64_t page_reads;
@@ -182,6 +190,61 @@ extern std::uint8_t* plain_records;
     return records + std::size_t{entry} * RECORD_SIZE;
 }
 #endif
+// The sort's fetches. A heap's sift knows a level ahead which records it may fetch, so it looks
+// their page up before it needs it, and every fetch stamps its buffer: no branch on which buffer
+// a record lies in, and the same buffer goes out at a miss as with a stamp on every fetch. The
+// clock, in a local, advances once a fetch, so it counts them too. A stamped walk starts when the
+// two recent buffers have taken their stamps and leaves the two of the highest stamps as the
+// recent ones; between its begin and end nothing else fetches.
+struct StampedWalk {
+    std::int32_t clock;
+    std::int32_t first_clock;
+    const RecordPlace* places;  // place_of_page
+    std::int32_t* last_use;     // page_last_use
+};
+StampedWalk stamped_walk_begin();
+void stamped_walk_end(const StampedWalk& w);
+// Brings PAGE into the least recently used buffer (the lowest-numbered of least stamp).
+void page_in(std::int32_t page);
+// K fetches in the buffer of the fetch just before: they change no order, only the count.
+[[gnu::always_inline]] inline void stamped_same_buffer(StampedWalk& w, int k) { w.clock += k; }
+#ifdef WENDRIL_PLAIN_STORE
+[[gnu::always_inline]] inline RecordPlace place_of(const StampedWalk&, std::int32_t) {
+    return RecordPlace{reinterpret_cast<std::uintptr_t>(plain_records), 0};
+}
+[[gnu::always_inline]] inline std::uint8_t* stamped_fetch(StampedWalk& w, RecordPlace& p, std::int32_t n) {
+    ++w.clock;
+    return reinterpret_cast<std::uint8_t*>(p.origin + std::uintptr_t(n) * RECORD_SIZE);
+}
+[[gnu::always_inline]] inline void stamp_again(StampedWalk& w, const RecordPlace&) { ++w.clock; }
+[[gnu::always_inline]] inline bool records_apart(std::int32_t, int) { return false; }
+[[gnu::always_inline]] inline bool in_first_page(std::int32_t) { return true; }
+#else
+// Whether record n lies in page 0.
+[[gnu::always_inline]] inline bool in_first_page(std::int32_t n) { return static_cast<std::uint32_t>(n) < PAGE_RECORDS; }
+
+// Whether the COUNT records from n on lie on more than one page.
+[[gnu::always_inline]] inline bool records_apart(std::int32_t n, int count) {
+    return static_cast<std::uint32_t>(n) % PAGE_RECORDS + static_cast<std::uint32_t>(count) > PAGE_RECORDS;
+}
+// Where record n lies, -1 as its buffer when its page is in none. Looking is no fetch.
+[[gnu::always_inline]] inline RecordPlace place_of(const StampedWalk& w, std::int32_t n) {
+    return w.places[static_cast<std::uint32_t>(n) / PAGE_RECORDS];
+}
+// The fetch of record N at the place looked up for it; P becomes its place after a miss.
+[[gnu::always_inline]] inline std::uint8_t* stamped_fetch(StampedWalk& w, RecordPlace& p, std::int32_t n) {
+    if (p.buffer < 0) [[unlikely]] {
+        const std::uint32_t page = static_cast<std::uint32_t>(n) / PAGE_RECORDS;
+        page_in(static_cast<std::int32_t>(page));
+        p = w.places[page];
+    }
+    w.last_use[p.buffer] = ++w.clock;
+    return reinterpret_cast<std::uint8_t*>(p.origin + std::uintptr_t(n) * RECORD_SIZE);
+}
+// A fetch of a record at a place fetched before, since which no fetch has missed.
+[[gnu::always_inline]] inline void stamp_again(StampedWalk& w, const RecordPlace& p) { w.last_use[p.buffer] = ++w.clock; }
+#endif
+
 [[gnu::always_inline]] inline std::uint8_t* walk_record(RecordWalk& w, std::int32_t n) {
     std::uint32_t entry;
     return walk_record(w, n, entry);
