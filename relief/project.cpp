@@ -23,7 +23,8 @@ void project_relief(std::int16_t grid_rows, std::int16_t grid_columns, double de
     for (std::int16_t r = 0; r < grid_rows; ++r) {
         advance_spinner();
         for (std::int16_t c = 0; c < grid_columns; ++c, ++n) {
-            const std::uint8_t* own = walk_record(walk, n);
+            std::uint32_t entry;
+            std::uint8_t* own = walk_record(walk, n, entry);
             const double z = read_depth(own);
             const double h = read_horizontal(own);
             const double v = read_vertical(own);
@@ -31,11 +32,20 @@ void project_relief(std::int16_t grid_rows, std::int16_t grid_columns, double de
             const QuadCorners q = quad_corners(r, c, n, grid_rows, grid_columns);
             // Corners visited earlier already hold their key; it is used as it stands, so
             // that ties in the sort come out the same.
-            const double d1 = read_depth(walk_record(walk, q.p1));
-            const double d2 = read_depth(walk_record(walk, q.p2));
-            const double d3 = read_depth(walk_record(walk, q.p3));
-
-            std::uint8_t* record = walk_record(walk, n);
+            double d1, d2, d3;
+            std::uint8_t* record;
+            // Nearly always the whole quad lies in the point's page, where every fetch of it stays.
+            if (walk_in_page(entry, q.p1 - n) && walk_in_page(entry, q.p2 - n) && walk_in_page(entry, q.p3 - n)) {
+                d1 = read_depth(walk_same_buffer(walk, own + (q.p1 - n) * RECORD_SIZE));
+                d2 = read_depth(walk_same_buffer(walk, own + (q.p2 - n) * RECORD_SIZE));
+                d3 = read_depth(walk_same_buffer(walk, own + (q.p3 - n) * RECORD_SIZE));
+                record = walk_same_buffer(walk, own);
+            } else {
+                d1 = read_depth(walk_record(walk, q.p1));
+                d2 = read_depth(walk_record(walk, q.p2));
+                d3 = read_depth(walk_record(walk, q.p3));
+                record = walk_record(walk, n);
+            }
             write_horizontal(record, static_cast<float>(
                                          ((h - horizontal_centre) / (eye_depth - z)) * near_distance +
                                          horizontal_centre));

@@ -255,6 +255,18 @@ void page_in(std::int32_t page);
     ++w.fetches;
     return record;
 }
+[[gnu::always_inline]] inline std::uint8_t* walk_same_buffer(RecordWalk& w, std::uint8_t* record) {
+    ++w.fetches;
+    return record;
+}
+#ifdef WENDRIL_PLAIN_STORE
+[[gnu::always_inline]] inline bool walk_in_page(std::uint32_t, std::int32_t) { return true; }
+#else
+// Whether the record DISTANCE records on from the one at ENTRY of a page lies in that page.
+[[gnu::always_inline]] inline bool walk_in_page(std::uint32_t entry, std::int32_t distance) {
+    return entry + static_cast<std::uint32_t>(distance) < PAGE_RECORDS;
+}
+#endif
 // One fetch outside a walk.
 inline std::uint8_t* record_at(std::int32_t n) {
     RecordWalk w = walk_begin();
