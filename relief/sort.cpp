@@ -61,7 +61,9 @@ void sort_draw_list(std::int32_t record_count) {
         std::int32_t left_n = 2 * l + 1;
         // Near the root, both children lie in page 0 with record i: every fetch there is in
         // the buffer of the one before, which already holds the latest stamp.
-        if (left_n < ir && in_first_page(left_n + 1)) {
+        // Both children there and in page 0: the left one before the last record of both.
+        const std::int32_t top_end = below_first_page_end(ir);
+        if (left_n < top_end) {
             bool left_the_sift = false;
             do {
                 const std::uint8_t* left = reinterpret_cast<std::uint8_t*>(place_i.origin + std::uintptr_t(left_n) * RECORD_SIZE);
@@ -77,7 +79,7 @@ void sort_draw_list(std::int32_t record_count) {
                 copy_triple(record_i, child);
                 record_i = child;
                 left_n = 2 * (left_n + static_cast<std::int32_t>(right_wins)) + 1;
-            } while (left_n < ir && in_first_page(left_n + 1));
+            } while (left_n < top_end);
             if (left_the_sift) {
                 stamp_again(walk, place_i);
                 put_triple(record_i, t);

@@ -45,7 +45,8 @@ std::vector<std::int8_t> page_table;
 std::vector<RecordPlace> place_table;
 
 RecordPlace place_in(int buffer, std::int32_t page) {
-    return RecordPlace{reinterpret_cast<std::uintptr_t>(page_buffers[buffer]) - std::uintptr_t(page) * PAGE_BYTES, buffer};
+    return RecordPlace{reinterpret_cast<std::uintptr_t>(page_buffers[buffer]) - std::uintptr_t(page) * PAGE_BYTES,
+                       &page_last_use[buffer]};
 }
 
 }  // namespace
@@ -63,7 +64,7 @@ int replace_page(std::int32_t page) {
     }
     write_page(buffer);
     buffer_of_page[page_first_record[buffer] / PAGE_RECORDS] = -1;
-    place_of_page[page_first_record[buffer] / PAGE_RECORDS] = RecordPlace{0, -1};
+    place_of_page[page_first_record[buffer] / PAGE_RECORDS] = RecordPlace{0, nullptr};
     page_first_record[buffer] = page * PAGE_RECORDS;
     buffer_of_page[page] = static_cast<std::int8_t>(buffer);
     place_of_page[page] = place_in(buffer, page);
@@ -80,7 +81,7 @@ StampedWalk stamped_walk_begin() {
     const std::int32_t older_first = b.a_is_recent ? b.b_first : b.a_first;
     if (older_first != NO_BUFFER_FIRST) page_last_use[buffer_of_page[older_first / PAGE_RECORDS]] = ++access_clock;
     if (recent_first != NO_BUFFER_FIRST) page_last_use[buffer_of_page[recent_first / PAGE_RECORDS]] = ++access_clock;
-    return StampedWalk{access_clock, access_clock, place_of_page, page_last_use};
+    return StampedWalk{access_clock, access_clock, place_of_page};
 }
 
 void stamped_walk_end(const StampedWalk& w) {
@@ -170,7 +171,7 @@ FillResult fill_scratch_file(std::int32_t record_count) {
     const std::size_t pages = static_cast<std::size_t>(record_count > 0 ? (2 * std::int64_t{record_count} + 3) / PAGE_RECORDS + 1 : 1);
     page_table.assign(pages, -1);
     buffer_of_page = page_table.data();
-    place_table.assign(pages, RecordPlace{0, -1});
+    place_table.assign(pages, RecordPlace{0, nullptr});
     place_of_page = place_table.data();
     std::int32_t s = 0;
     bool failed = false;

@@ -80,11 +80,12 @@ extern std::int32_t access_clock;
 // so this finds the buffer that the scan in buffer order would stop at.
 extern std::int8_t* buffer_of_page;
 
-// Where the records of a page lie, for every page the sort may look up: its buffer, or -1, and
-// an origin such that record n of the page lies at origin + 18 n (modulo the address width).
+// Where the records of a page lie, for every page the sort may look up: an origin such that
+// record n of the page lies at origin + 18 n (modulo the address width), and its buffer's
+// page_last_use, or null for a page in no buffer.
 struct RecordPlace {
     std::uintptr_t origin;
-    std::intptr_t buffer;
+    std::int32_t* last_use;
 };
 extern RecordPlace* place_of_page;
 
@@ -200,7 +201,6 @@ struct StampedWalk {
     std::int32_t clock;
     std::int32_t first_clock;
     const RecordPlace* places;  // place_of_page
-    std::int32_t* last_use;     // page_last_use
 };
 StampedWalk stamped_walk_begin();
 void stamped_walk_end(const StampedWalk& w);
@@ -210,7 +210,7 @@ void page_in(std::int32_t page);
 [[gnu::always_inline]] inline void stamped_same_buffer(StampedWalk& w, int k) { w.clock += k; }
 #ifdef WENDRIL_PLAIN_STORE
 [[gnu::always_inline]] inline RecordPlace place_of(const StampedWalk&, std::int32_t) {
-    return RecordPlace{reinterpret_cast<std::uintptr_t>(plain_records), 0};
+    return RecordPlace{reinterpret_cast<std::uintptr_t>(plain_records), nullptr};
 }
 [[gnu::always_inline]] inline std::uint8_t* stamped_fetch(StampedWalk& w, RecordPlace& p, std::int32_t n) {
     ++w.clock;
@@ -218,31 +218,33 @@ void page_in(std::int32_t page);
 }
 [[gnu::always_inline]] inline void stamp_again(StampedWalk& w, const RecordPlace&) { ++w.clock; }
 [[gnu::always_inline]] inline bool records_apart(std::int32_t, int) { return false; }
-[[gnu::always_inline]] inline bool in_first_page(std::int32_t) { return true; }
+[[gnu::always_inline]] inline std::int32_t below_first_page_end(std::int32_t limit) { return limit; }
 #else
-// Whether record n lies in page 0.
-[[gnu::always_inline]] inline bool in_first_page(std::int32_t n) { return static_cast<std::uint32_t>(n) < PAGE_RECORDS; }
+// LIMIT, or the last record of page 0 if that comes first.
+[[gnu::always_inline]] inline std::int32_t below_first_page_end(std::int32_t limit) {
+    return limit < PAGE_RECORDS - 1 ? limit : PAGE_RECORDS - 1;
+}
 
 // Whether the COUNT records from n on lie on more than one page.
 [[gnu::always_inline]] inline bool records_apart(std::int32_t n, int count) {
     return static_cast<std::uint32_t>(n) % PAGE_RECORDS + static_cast<std::uint32_t>(count) > PAGE_RECORDS;
 }
-// Where record n lies, -1 as its buffer when its page is in none. Looking is no fetch.
+// Where record n lies. Looking is no fetch.
 [[gnu::always_inline]] inline RecordPlace place_of(const StampedWalk& w, std::int32_t n) {
     return w.places[static_cast<std::uint32_t>(n) / PAGE_RECORDS];
 }
 // The fetch of record N at the place looked up for it; P becomes its place after a miss.
 [[gnu::always_inline]] inline std::uint8_t* stamped_fetch(StampedWalk& w, RecordPlace& p, std::int32_t n) {
-    if (p.buffer < 0) [[unlikely]] {
+    if (p.last_use == nullptr) [[unlikely]] {
         const std::uint32_t page = static_cast<std::uint32_t>(n) / PAGE_RECORDS;
         page_in(static_cast<std::int32_t>(page));
         p = w.places[page];
     }
-    w.last_use[p.buffer] = ++w.clock;
+    *p.last_use = ++w.clock;
     return reinterpret_cast<std::uint8_t*>(p.origin + std::uintptr_t(n) * RECORD_SIZE);
 }
 // A fetch of a record at a place fetched before, since which no fetch has missed.
-[[gnu::always_inline]] inline void stamp_again(StampedWalk& w, const RecordPlace& p) { w.last_use[p.buffer] = ++w.clock; }
+[[gnu::always_inline]] inline void stamp_again(StampedWalk& w, const RecordPlace& p) { *p.last_use = ++w.clock; }
 #endif
 
 [[gnu::always_inline]] inline std::uint8_t* walk_record(RecordWalk& w, std::int32_t n) {
