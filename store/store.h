@@ -73,8 +73,9 @@ extern std::int32_t page_first_record[PAGE_BUFFERS];
 extern std::int32_t page_last_use[PAGE_BUFFERS];
 extern std::int16_t pages_in_memory;
 // Advanced by the fill for every buffer it stamps, then for each of the two recent buffers, the
-// older first, when a fetch goes elsewhere: stamps keep the order of last use, so the least
-// recently used buffer is still the one of least stamp.
+// older first, when a fetch goes elsewhere, and by the sort's stamped walk for every fetch:
+// stamps keep the order of last use, so the least recently used buffer is still the one of least
+// stamp.
 extern std::int32_t access_clock;
 // For every page of the file, the buffer that holds it, or -1: no two buffers hold the same page,
 // so this finds the buffer that the scan in buffer order would stop at.
