@@ -32,20 +32,11 @@ void project_relief(std::int16_t grid_rows, std::int16_t grid_columns, double de
             const QuadCorners q = quad_corners(r, c, n, grid_rows, grid_columns);
             // Corners visited earlier already hold their key; it is used as it stands, so
             // that ties in the sort come out the same.
-            double d1, d2, d3;
-            std::uint8_t* record;
-            // Nearly always the whole quad lies in the point's page, where every fetch of it stays.
-            if (walk_in_page(entry, q.p1 - n) && walk_in_page(entry, q.p2 - n) && walk_in_page(entry, q.p3 - n)) {
-                d1 = read_depth(walk_same_buffer(walk, own + (q.p1 - n) * RECORD_SIZE));
-                d2 = read_depth(walk_same_buffer(walk, own + (q.p2 - n) * RECORD_SIZE));
-                d3 = read_depth(walk_same_buffer(walk, own + (q.p3 - n) * RECORD_SIZE));
-                record = walk_same_buffer(walk, own);
-            } else {
-                d1 = read_depth(walk_record(walk, q.p1));
-                d2 = read_depth(walk_record(walk, q.p2));
-                d3 = read_depth(walk_record(walk, q.p3));
-                record = walk_record(walk, n);
-            }
+            const QuadRecords quad = fetch_quad(walk, own, entry, n, q);
+            const double d1 = read_depth(quad.p1);
+            const double d2 = read_depth(quad.p2);
+            const double d3 = read_depth(quad.p3);
+            std::uint8_t* record = quad.own;
             write_horizontal(record, static_cast<float>(
                                          ((h - horizontal_centre) / (eye_depth - z)) * near_distance +
                                          horizontal_centre));

@@ -15,7 +15,6 @@ struct Corner {
 [[gnu::always_inline]] inline Corner corner_at(const std::uint8_t* record) {
     return Corner{read_depth(record), read_horizontal(record), read_vertical(record)};
 }
-[[gnu::always_inline]] inline Corner corner_of(RecordWalk& walk, std::int32_t n) { return corner_at(walk_record(walk, n)); }
 
 }  // namespace
 
@@ -39,20 +38,11 @@ void shade_surface(std::int16_t grid_rows, std::int16_t grid_columns, const doub
             std::uint8_t* own = walk_record(walk, n, entry);
             const Corner p0 = corner_at(own);
             const QuadCorners q = quad_corners(i, j, n, grid_rows, grid_columns);
-            Corner p1, p2, p3;
-            std::uint8_t* record;
-            // Nearly always the whole quad lies in the point's page, where every fetch of it stays.
-            if (walk_in_page(entry, q.p1 - n) && walk_in_page(entry, q.p2 - n) && walk_in_page(entry, q.p3 - n)) {
-                p1 = corner_at(walk_same_buffer(walk, own + (q.p1 - n) * RECORD_SIZE));
-                p2 = corner_at(walk_same_buffer(walk, own + (q.p2 - n) * RECORD_SIZE));
-                p3 = corner_at(walk_same_buffer(walk, own + (q.p3 - n) * RECORD_SIZE));
-                record = walk_same_buffer(walk, own);
-            } else {
-                p1 = corner_of(walk, q.p1);
-                p2 = corner_of(walk, q.p2);
-                p3 = corner_of(walk, q.p3);
-                record = walk_record(walk, n);
-            }
+            const QuadRecords quad = fetch_quad(walk, own, entry, n, q);
+            const Corner p1 = corner_at(quad.p1);
+            const Corner p2 = corner_at(quad.p2);
+            const Corner p3 = corner_at(quad.p3);
+            std::uint8_t* record = quad.own;
             const double a0 = p0.a, b0 = p0.b, c0 = p0.c;
             const double a1 = p1.a, b1 = p1.b, c1 = p1.c;
             const double a2 = p2.a, b2 = p2.b, c2 = p2.c;
