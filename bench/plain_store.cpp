@@ -22,6 +22,12 @@ FillResult fill_scratch_file(std::int32_t record_count) {
 
 std::uint8_t* record_miss(std::int32_t n) { return plain_records + std::size_t(n) * RECORD_SIZE; }
 
+void page_in(std::int32_t) {}
+StampedWalk stamped_walk_begin() { return StampedWalk{0, 0, nullptr}; }
+void stamped_walk_end(const StampedWalk& w) {
+    if (counting_fetches) fetch_count += static_cast<std::uint32_t>(w.clock - w.first_clock);
+}
+
 void close_scratch_file() {
     std::free(plain_records);
     plain_records = nullptr;

@@ -18,7 +18,12 @@ Point grid_point(double row, double column) { return {column * ROOT_3 / 2.0, row
 // Thousandths, rounded half away from zero, trailing zeros dropped: the same text on every
 // build and in every locale.
 void put_number(std::string& out, double value) {
-    long long m = std::llround(value * 1000.0);
+    // Rounded here rather than by llround, which alone would make the program load libm.
+    const double x = value * 1000.0;
+    long long m = static_cast<long long>(x);
+    const double rest = x - static_cast<double>(m);  // exact: m is x without its fraction
+    if (rest >= 0.5) ++m;
+    else if (rest <= -0.5) --m;
     if (m < 0) {
         out += '-';
         m = -m;

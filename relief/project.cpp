@@ -23,7 +23,8 @@ void project_relief(std::int16_t grid_rows, std::int16_t grid_columns, double de
     for (std::int16_t r = 0; r < grid_rows; ++r) {
         advance_spinner();
         for (std::int16_t c = 0; c < grid_columns; ++c, ++n) {
-            const std::uint8_t* own = walk_record(walk, n);
+            std::uint32_t entry;
+            std::uint8_t* own = walk_record(walk, n, entry);
             const double z = read_depth(own);
             const double h = read_horizontal(own);
             const double v = read_vertical(own);
@@ -31,11 +32,11 @@ void project_relief(std::int16_t grid_rows, std::int16_t grid_columns, double de
             const QuadCorners q = quad_corners(r, c, n, grid_rows, grid_columns);
             // Corners visited earlier already hold their key; it is used as it stands, so
             // that ties in the sort come out the same.
-            const double d1 = read_depth(walk_record(walk, q.p1));
-            const double d2 = read_depth(walk_record(walk, q.p2));
-            const double d3 = read_depth(walk_record(walk, q.p3));
-
-            std::uint8_t* record = walk_record(walk, n);
+            const QuadRecords quad = fetch_quad(walk, own, entry, n, q);
+            const double d1 = read_depth(quad.p1);
+            const double d2 = read_depth(quad.p2);
+            const double d3 = read_depth(quad.p3);
+            std::uint8_t* record = quad.own;
             write_horizontal(record, static_cast<float>(
                                          ((h - horizontal_centre) / (eye_depth - z)) * near_distance +
                                          horizontal_centre));

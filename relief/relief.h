@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "store/store.h"
+
 constexpr double WALL_HEIGHT = 20.0;
 constexpr int PATH_REACH = 4;
 
@@ -12,6 +14,27 @@ struct QuadCorners {
 };
 QuadCorners quad_corners(std::int16_t row, std::int16_t column, std::int32_t n,
                          std::int16_t grid_rows, std::int16_t grid_columns);
+
+// The other three corners of the quad of point N, fetched in order after the point itself (OWN,
+// at ENTRY of its page), and the point fetched again: nearly always the whole quad lies in the
+// point's page, where every one of these fetches stays without asking the store.
+struct QuadRecords {
+    const std::uint8_t *p1, *p2, *p3;
+    std::uint8_t* own;
+};
+[[gnu::always_inline]] inline QuadRecords fetch_quad(RecordWalk& walk, std::uint8_t* own, std::uint32_t entry,
+                                                    std::int32_t n, const QuadCorners& q) {
+    if (walk_in_page(entry, q.p1 - n) && walk_in_page(entry, q.p2 - n) && walk_in_page(entry, q.p3 - n)) {
+        const std::uint8_t* p1 = walk_same_buffer(walk, own + (q.p1 - n) * RECORD_SIZE);
+        const std::uint8_t* p2 = walk_same_buffer(walk, own + (q.p2 - n) * RECORD_SIZE);
+        const std::uint8_t* p3 = walk_same_buffer(walk, own + (q.p3 - n) * RECORD_SIZE);
+        return QuadRecords{p1, p2, p3, walk_same_buffer(walk, own)};
+    }
+    const std::uint8_t* p1 = walk_record(walk, q.p1);
+    const std::uint8_t* p2 = walk_record(walk, q.p2);
+    const std::uint8_t* p3 = walk_record(walk, q.p3);
+    return QuadRecords{p1, p2, p3, walk_record(walk, n)};
+}
 
 // Radians per degree and the cosines and sines of the tilt and the turn, apart so that a build
 // with another libm (the web page) can be checked to give the same bits.

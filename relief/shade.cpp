@@ -12,8 +12,7 @@ struct Corner {
     double a, b, c;  // depth, horizontal, vertical
 };
 
-[[gnu::always_inline]] inline Corner corner_of(RecordWalk& walk, std::int32_t n) {
-    const std::uint8_t* record = walk_record(walk, n);
+[[gnu::always_inline]] inline Corner corner_at(const std::uint8_t* record) {
     return Corner{read_depth(record), read_horizontal(record), read_vertical(record)};
 }
 
@@ -35,11 +34,15 @@ void shade_surface(std::int16_t grid_rows, std::int16_t grid_columns, const doub
         advance_spinner();
         for (std::int16_t j = last_column; j >= 0; --j) {
             n = n - 1;
-            const Corner p0 = corner_of(walk, n);
+            std::uint32_t entry;
+            std::uint8_t* own = walk_record(walk, n, entry);
+            const Corner p0 = corner_at(own);
             const QuadCorners q = quad_corners(i, j, n, grid_rows, grid_columns);
-            const Corner p1 = corner_of(walk, q.p1);
-            const Corner p2 = corner_of(walk, q.p2);
-            const Corner p3 = corner_of(walk, q.p3);
+            const QuadRecords quad = fetch_quad(walk, own, entry, n, q);
+            const Corner p1 = corner_at(quad.p1);
+            const Corner p2 = corner_at(quad.p2);
+            const Corner p3 = corner_at(quad.p3);
+            std::uint8_t* record = quad.own;
             const double a0 = p0.a, b0 = p0.b, c0 = p0.c;
             const double a1 = p1.a, b1 = p1.b, c1 = p1.c;
             const double a2 = p2.a, b2 = p2.b, c2 = p2.c;
@@ -73,7 +76,6 @@ void shade_surface(std::int16_t grid_rows, std::int16_t grid_columns, const doub
             nv = nv + (b3 - b0) * (a1 - a0);
             nv = nv + (a2 - a1) * (b0 - b1);
 
-            std::uint8_t* record = walk_record(walk, n);
             if (nd < 0.0) {
                 write_shade(record, SHADE_HIDDEN);
                 continue;

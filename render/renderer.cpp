@@ -105,10 +105,10 @@ struct CornerData {
     std::uint8_t kind;
 };
 
-[[gnu::always_inline]] inline CornerData corner_of(RecordWalk& walk, std::int32_t n) {
-    const std::uint8_t* record = walk_record(walk, n);
+[[gnu::always_inline]] inline CornerData corner_at(const std::uint8_t* record) {
     return CornerData{read_horizontal(record), read_vertical(record), read_kind(record)};
 }
+[[gnu::always_inline]] inline CornerData corner_of(RecordWalk& walk, std::int32_t n) { return corner_at(walk_record(walk, n)); }
 
 }  // namespace
 
@@ -127,15 +127,23 @@ void render_relief(std::int16_t grid_rows, std::int16_t grid_columns, std::int32
         if (a >= grid_rows - 1 || b >= grid_columns - 1) continue;
 
         const std::int32_t first = static_cast<std::int32_t>(a) * grid_columns + b;
-        const std::uint8_t* p0 = walk_record(walk, first);
+        std::uint32_t place;
+        const std::uint8_t* p0 = walk_record(walk, first, place);
         std::int32_t shade = read_shade(p0);
         if (shade >= SHADE_HIDDEN) continue;
         std::array<CornerData, 4> corners;
-        corners[0] = CornerData{read_horizontal(p0), read_vertical(p0), read_kind(p0)};
+        corners[0] = corner_at(p0);
         if (shade < SHADE_CHECKERED) shade = stretch_shade(shade, shade_min, shade_max);
-        corners[1] = corner_of(walk, first + grid_columns);
-        corners[2] = corner_of(walk, first + grid_columns + 1);
-        corners[3] = corner_of(walk, first + 1);
+        // Nearly always the whole quad lies in its first corner's page, where every fetch of it stays.
+        if (walk_in_page(place, grid_columns + 1)) {
+            corners[1] = corner_at(walk_same_buffer(walk, p0 + grid_columns * RECORD_SIZE));
+            corners[2] = corner_at(walk_same_buffer(walk, p0 + (grid_columns + 1) * RECORD_SIZE));
+            corners[3] = corner_at(walk_same_buffer(walk, p0 + RECORD_SIZE));
+        } else {
+            corners[1] = corner_of(walk, first + grid_columns);
+            corners[2] = corner_of(walk, first + grid_columns + 1);
+            corners[3] = corner_of(walk, first + 1);
+        }
 
         if (show_solution != 0) {
             bool on_path = true;

@@ -10,6 +10,7 @@ std::int32_t access_clock = 0;
 bool counting_fetches = true;
 std::uint64_t fetch_count = 0;
 std::int8_t* buffer_of_page = nullptr;
+RecordPlace* place_of_page = nullptr;
 StoreCounters store_counters;
 
 RecentBuffers recent_buffers{0, nullptr, NO_BUFFER_FIRST, nullptr, true};

@@ -42,6 +42,12 @@ void read_page(int buffer) {
 }
 
 std::vector<std::int8_t> page_table;
+std::vector<RecordPlace> place_table;
+
+RecordPlace place_in(int buffer, std::int32_t page) {
+    return RecordPlace{reinterpret_cast<std::uintptr_t>(page_buffers[buffer]) - std::uintptr_t(page) * PAGE_BYTES,
+                       &page_last_use[buffer]};
+}
 
 }  // namespace
 
@@ -58,12 +64,50 @@ int replace_page(std::int32_t page) {
     }
     write_page(buffer);
     buffer_of_page[page_first_record[buffer] / PAGE_RECORDS] = -1;
+    place_of_page[page_first_record[buffer] / PAGE_RECORDS] = RecordPlace{0, nullptr};
     page_first_record[buffer] = page * PAGE_RECORDS;
     buffer_of_page[page] = static_cast<std::int8_t>(buffer);
+    place_of_page[page] = place_in(buffer, page);
     read_page(buffer);
     return buffer;
 }
 }  // namespace
+
+void page_in(std::int32_t page) { replace_page(page); }
+
+StampedWalk stamped_walk_begin() {
+    RecentBuffers& b = recent_buffers;
+    const std::int32_t recent_first = b.a_is_recent ? b.a_first : b.b_first;
+    const std::int32_t older_first = b.a_is_recent ? b.b_first : b.a_first;
+    if (older_first != NO_BUFFER_FIRST) page_last_use[buffer_of_page[older_first / PAGE_RECORDS]] = ++access_clock;
+    if (recent_first != NO_BUFFER_FIRST) page_last_use[buffer_of_page[recent_first / PAGE_RECORDS]] = ++access_clock;
+    return StampedWalk{access_clock, access_clock, place_of_page};
+}
+
+void stamped_walk_end(const StampedWalk& w) {
+    access_clock = w.clock;
+    if (counting_fetches) fetch_count += static_cast<std::uint32_t>(w.clock - w.first_clock);
+    // The two of the highest stamps are the two used last, the highest the recent one.
+    int first = -1, second = -1;
+    for (int i = 0; i < pages_in_memory; ++i) {
+        if (first < 0 || page_last_use[i] > page_last_use[first]) {
+            second = first;
+            first = i;
+        } else if (second < 0 || page_last_use[i] > page_last_use[second]) {
+            second = i;
+        }
+    }
+    RecentBuffers& b = recent_buffers;
+    b = RecentBuffers{NO_BUFFER_FIRST, nullptr, NO_BUFFER_FIRST, nullptr, true};
+    if (first >= 0) {
+        b.a_first = page_first_record[first];
+        b.a_records = page_buffers[first];
+    }
+    if (second >= 0) {
+        b.b_first = page_first_record[second];
+        b.b_records = page_buffers[second];
+    }
+}
 
 std::uint8_t* record_miss(std::int32_t n) {
     RecentBuffers& b = recent_buffers;
@@ -130,8 +174,12 @@ FillResult fill_scratch_file(std::int32_t record_count) {
     pages_in_memory = 0;
     access_clock = 0;
     fetch_count = 0;
-    page_table.assign(static_cast<std::size_t>(record_count > 0 ? record_count / PAGE_RECORDS + 1 : 1), -1);
+    // The sort looks a level ahead, up to twice as far as the last record.
+    const std::size_t pages = static_cast<std::size_t>(record_count > 0 ? (2 * std::int64_t{record_count} + 3) / PAGE_RECORDS + 1 : 1);
+    page_table.assign(pages, -1);
     buffer_of_page = page_table.data();
+    place_table.assign(pages, RecordPlace{0, nullptr});
+    place_of_page = place_table.data();
     std::int32_t s = 0;
     bool failed = false;
     while (s < record_count && !failed) {
@@ -141,6 +189,7 @@ FillResult fill_scratch_file(std::int32_t record_count) {
             page_first_record[pages_in_memory] = s;
             page_last_use[pages_in_memory] = access_clock;
             buffer_of_page[s / PAGE_RECORDS] = static_cast<std::int8_t>(pages_in_memory);
+            place_of_page[s / PAGE_RECORDS] = place_in(pages_in_memory, s / PAGE_RECORDS);
             ++pages_in_memory;
         }
         // Buffer 0 holds zeroed records throughout the fill.

@@ -73,12 +73,22 @@ extern std::int32_t page_first_record[PAGE_BUFFERS];
 extern std::int32_t page_last_use[PAGE_BUFFERS];
 extern std::int16_t pages_in_memory;
 // Advanced by the fill for every buffer it stamps, then for each of the two recent buffers, the
-// older first, when a fetch goes elsewhere: stamps keep the order of last use, so the least
-// recently used buffer is still the one of least stamp.
+// older first, when a fetch goes elsewhere, and by the sort's stamped walk for every fetch:
+// stamps keep the order of last use, so the least recently used buffer is still the one of least
+// stamp.
 extern std::int32_t access_clock;
 // For every page of the file, the buffer that holds it, or -1: no two buffers hold the same page,
 // so this finds the buffer that the scan in buffer order would stop at.
 extern std::int8_t* buffer_of_page;
+
+// Where the records of a page lie, for every page the sort may look up: an origin such that
+// record n of the page lies at origin + 18 n (modulo the address width), and its buffer's
+// page_last_use, or null for a page in no buffer.
+struct RecordPlace {
+    std::uintptr_t origin;
+    std::int32_t* last_use;
+};
+extern RecordPlace* place_of_page;
 
 // Counters for tests and benchmarks, since the last fill.
 struct StoreCounters {
@@ -185,6 +195,62 @@ extern std::uint8_t* plain_records;
     return records + std::size_t{entry} * RECORD_SIZE;
 }
 #endif
+// The sort's fetches. A heap's sift knows a level ahead which records it may fetch, so it looks
+// their page up before it needs it, and every fetch stamps its buffer: no branch on which buffer
+// a record lies in, and the same buffer goes out at a miss as with a stamp on every fetch. The
+// clock, in a local, advances once a fetch, so it counts them too. A stamped walk starts when the
+// two recent buffers have taken their stamps and leaves the two of the highest stamps as the
+// recent ones; between its begin and end nothing else fetches.
+struct StampedWalk {
+    std::int32_t clock;
+    std::int32_t first_clock;
+    const RecordPlace* places;  // place_of_page
+};
+StampedWalk stamped_walk_begin();
+void stamped_walk_end(const StampedWalk& w);
+// Brings PAGE into the least recently used buffer (the lowest-numbered of least stamp).
+void page_in(std::int32_t page);
+// K fetches in the buffer of the fetch just before: they change no order, only the count.
+[[gnu::always_inline]] inline void stamped_same_buffer(StampedWalk& w, int k) { w.clock += k; }
+#ifdef WENDRIL_PLAIN_STORE
+[[gnu::always_inline]] inline RecordPlace place_of(const StampedWalk&, std::int32_t) {
+    return RecordPlace{reinterpret_cast<std::uintptr_t>(plain_records), nullptr};
+}
+[[gnu::always_inline]] inline std::uint8_t* stamped_fetch(StampedWalk& w, RecordPlace& p, std::int32_t n) {
+    ++w.clock;
+    return reinterpret_cast<std::uint8_t*>(p.origin + std::uintptr_t(n) * RECORD_SIZE);
+}
+[[gnu::always_inline]] inline void stamp_again(StampedWalk& w, const RecordPlace&) { ++w.clock; }
+[[gnu::always_inline]] inline bool records_apart(std::int32_t, int) { return false; }
+[[gnu::always_inline]] inline std::int32_t below_first_page_end(std::int32_t limit) { return limit; }
+#else
+// LIMIT, or the last record of page 0 if that comes first.
+[[gnu::always_inline]] inline std::int32_t below_first_page_end(std::int32_t limit) {
+    return limit < PAGE_RECORDS - 1 ? limit : PAGE_RECORDS - 1;
+}
+
+// Whether the COUNT records from n on lie on more than one page.
+[[gnu::always_inline]] inline bool records_apart(std::int32_t n, int count) {
+    return static_cast<std::uint32_t>(n) % PAGE_RECORDS + static_cast<std::uint32_t>(count) > PAGE_RECORDS;
+}
+// Where record n lies. Looking is no fetch.
+[[gnu::always_inline]] inline RecordPlace place_of(const StampedWalk& w, std::int32_t n) {
+    return w.places[static_cast<std::uint32_t>(n) / PAGE_RECORDS];
+}
+// The fetch of record N at the place looked up for it; P becomes its place after a miss.
+[[gnu::always_inline]] inline std::uint8_t* stamped_fetch(StampedWalk& w, RecordPlace& p, std::int32_t n) {
+    if (p.last_use == nullptr) [[unlikely]] {
+        const std::uint32_t page = static_cast<std::uint32_t>(n) / PAGE_RECORDS;
+        page_in(static_cast<std::int32_t>(page));
+        p = w.places[page];
+    }
+    *p.last_use = ++w.clock;
+    return reinterpret_cast<std::uint8_t*>(p.origin + std::uintptr_t(n) * RECORD_SIZE);
+}
+// A fetch of a record at a place fetched before, since which no fetch has missed.
+[[gnu::always_inline]] inline void stamp_again(StampedWalk& w, const RecordPlace& p) { *p.last_use = ++w.clock; }
+#endif
+
 [[gnu::always_inline]] inline std::uint8_t* walk_record(RecordWalk& w, std::int32_t n) {
     std::uint32_t entry;
     return walk_record(w, n, entry);
@@ -195,6 +261,18 @@ extern std::uint8_t* plain_records;
     ++w.fetches;
     return record;
 }
+[[gnu::always_inline]] inline std::uint8_t* walk_same_buffer(RecordWalk& w, std::uint8_t* record) {
+    ++w.fetches;
+    return record;
+}
+#ifdef WENDRIL_PLAIN_STORE
+[[gnu::always_inline]] inline bool walk_in_page(std::uint32_t, std::int32_t) { return true; }
+#else
+// Whether the record DISTANCE records on from the one at ENTRY of a page lies in that page.
+[[gnu::always_inline]] inline bool walk_in_page(std::uint32_t entry, std::int32_t distance) {
+    return entry + static_cast<std::uint32_t>(distance) < PAGE_RECORDS;
+}
+#endif
 // One fetch outside a walk.
 inline std::uint8_t* record_at(std::int32_t n) {
     RecordWalk w = walk_begin();

@@ -34,6 +34,9 @@ sections="$(readelf -SW "$program")"
 grep -q '\.symtab' <<<"$sections" && fail "the installed program keeps its symbol table"
 grep -q '\.comment' <<<"$sections" && fail "the installed program keeps its .comment section"
 [ ! -e "$build/install_manifest.txt" ] || fail "the install left CMake's manifest in the build folder"
+# A headless run loads libc alone: every other library (libm among them) costs start-up and memory.
+others="$(readelf -dW "$program" | awk '/\(NEEDED\)/ { print $NF }' | tr -d '[]' | grep -Ev '^(libc\.so\.6|ld-linux.*)$' | tr '\n' ' ')"
+[ -z "$others" ] || fail "the installed program needs more than libc: $others"
 
 page="$work/wendril.6"
 zcat "$dest$prefix/share/man/man6/wendril.6.gz" >"$page"
