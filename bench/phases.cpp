@@ -19,6 +19,7 @@
 #include "maze/maze.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "tests/support/file_doubles.h"
 #include "platform/graphics.h"
 #include "render/render.h"
 #include "store/store.h"

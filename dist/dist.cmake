@@ -81,18 +81,18 @@ include(CPack)
 if(build_tests AND NOT WENDRIL_SANITIZE)
   set(dist_tests ${CMAKE_SOURCE_DIR}/tests/dist)
   add_test(NAME Install.IntoATemporaryDestdirAndOutAgain
-    COMMAND ${dist_tests}/test_install.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} ${PROJECT_VERSION})
+    COMMAND ${dist_tests}/install_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} ${PROJECT_VERSION})
   # The package is built apart with Debian's flags, as make deb builds it.
   add_test(NAME Install.DebianPackage
-    COMMAND ${dist_tests}/test_package.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} ${PROJECT_VERSION}
+    COMMAND ${dist_tests}/package_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} ${PROJECT_VERSION}
       ${WENDRIL_HOMEPAGE})
   add_test(NAME Install.ReadmePicturesAndIconsAreTheProgramsOwn
-    COMMAND ${dist_tests}/test_pictures.sh $<TARGET_FILE:wendril> ${CMAKE_SOURCE_DIR})
+    COMMAND ${dist_tests}/pictures_test.sh $<TARGET_FILE:wendril> ${CMAKE_SOURCE_DIR})
   add_test(NAME Install.ManPageExamplesDoWhatTheySay
-    COMMAND ${dist_tests}/test_man_examples.sh $<TARGET_FILE:wendril> ${CMAKE_BINARY_DIR}/dist/wendril.6
+    COMMAND ${dist_tests}/man_examples_test.sh $<TARGET_FILE:wendril> ${CMAKE_BINARY_DIR}/dist/wendril.6
       ${CMAKE_SOURCE_DIR})
   # A copy of the tree, in a folder whose path has a space and a part starting with "-".
   add_test(NAME DevScripts.ArgumentsPathsLocksAndUninstall
-    COMMAND ${dist_tests}/test_scripts.sh ${CMAKE_SOURCE_DIR})
+    COMMAND ${dist_tests}/scripts_test.sh ${CMAKE_SOURCE_DIR})
   set_tests_properties(DevScripts.ArgumentsPathsLocksAndUninstall PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77)
 endif()

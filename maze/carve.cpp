@@ -148,6 +148,6 @@ void generate_maze(std::int16_t digits[8], char** cells, char** raster,
         }
     } while (!run_maze_attempt(digits, cells, stack, last_cell_column, last_cell_row, cell_count,
                                hex_columns, hex_rows));
-    build_wall_raster(cells, raster, last_cell_row, last_cell_column, last_raster_row,
-                      last_raster_column);
+    build_wall_raster(cells, raster, last_cell_column, last_cell_row, last_raster_column,
+                      last_raster_row);
 }

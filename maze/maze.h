@@ -85,9 +85,10 @@ bool attempt_passes(const std::int16_t g[8], std::int16_t cell_count, std::int16
                     std::int16_t* contacts);
 void solve_maze(std::uint8_t* stack, char** cells, std::int16_t* cells_on_path,
                 std::int16_t* contacts, std::int16_t last_cell_column, std::int16_t last_cell_row);
-void build_wall_raster(char** cells, char** raster, std::int16_t last_cell_row,
-                       std::int16_t last_cell_column, std::int16_t last_raster_row,
-                       std::int16_t last_raster_column);
+// Column before row, as everywhere in this folder.
+void build_wall_raster(char** cells, char** raster, std::int16_t last_cell_column,
+                       std::int16_t last_cell_row, std::int16_t last_raster_column,
+                       std::int16_t last_raster_row);
 void stamp_line(char** raster, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
 void stamp_block(char** raster, std::int16_t x, std::int16_t y);
 

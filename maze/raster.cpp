@@ -31,9 +31,9 @@ void stamp_line(char** raster, std::int16_t x1, std::int16_t y1, std::int16_t x2
     }
 }
 
-void build_wall_raster(char** cells, char** raster, std::int16_t last_cell_row,
-                       std::int16_t last_cell_column, std::int16_t last_raster_row,
-                       std::int16_t last_raster_column) {
+void build_wall_raster(char** cells, char** raster, std::int16_t last_cell_column,
+                       std::int16_t last_cell_row, std::int16_t last_raster_column,
+                       std::int16_t last_raster_row) {
     for (std::int16_t y = 0; y <= last_raster_row; ++y)
         for (std::int16_t x = 0; x <= last_raster_column; ++x) raster[y][x] = ' ';
     for (std::int16_t r = 0; r <= last_cell_row; ++r) {

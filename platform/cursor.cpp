@@ -1,11 +1,9 @@
 #include "platform/cursor.h"
 
-#include <cstdio>
-
 #include "platform/console.h"
-#include "platform/console_internal.h"
-#include "platform/terminal_query.h"
+#include "platform/tty_query.h"
 #include "platform/terminal_state.h"
+#include "platform/tty.h"
 
 namespace {
 // The shape a text-mode cursor reports; any shape but (32, 32) shows it.
@@ -13,13 +11,17 @@ constexpr std::uint8_t DEFAULT_START_LINE = 6;
 constexpr std::uint8_t DEFAULT_END_LINE = 7;
 constexpr std::uint8_t HIDDEN_LINE = 32;
 // A position that could not be asked for is kept by the terminal itself (save/restore cursor).
-constexpr std::uint8_t POSITION_KEPT_BY_TERMINAL = 255;
+constexpr std::uint8_t POSITION_KEPT_BY_TERMINAL = TTY_POSITION_SAVED;
 
-bool hidden = false;
-bool keys_held = false;
+// The shape set last, and whether hiding the cursor took the keys.
+struct Cursor {
+    bool hidden = false;
+    bool keys_held = false;
+};
+Cursor cursor;
 }  // namespace
 
-bool cursor_is_hidden() { return hidden; }
+bool cursor_is_hidden() { return cursor.hidden; }
 
 void read_cursor(std::uint8_t* row, std::uint8_t* column, std::uint8_t* start_line,
                  std::uint8_t* end_line) {
@@ -27,43 +29,35 @@ void read_cursor(std::uint8_t* row, std::uint8_t* column, std::uint8_t* start_li
     *end_line = DEFAULT_END_LINE;
     *row = 0;
     *column = 0;
-    if (!console_takes_escapes()) return;
-    const TerminalAnswer& answer = terminal_answers();
+    if (!tty_takes_escapes()) return;
+    const TerminalAnswer& answer = tty_answers();
     if (answer.cursor_row > 0 && answer.cursor_column > 0) {
         *row = static_cast<std::uint8_t>(answer.cursor_row - 1);
         *column = static_cast<std::uint8_t>(answer.cursor_column - 1);
         return;
     }
-    console_write_control("\x1b" "7");
+    tty_write_control("\x1b" "7");
     *row = POSITION_KEPT_BY_TERMINAL;
     *column = POSITION_KEPT_BY_TERMINAL;
 }
 
-void set_cursor_position(std::uint8_t row, std::uint8_t column) {
-    if (row == POSITION_KEPT_BY_TERMINAL && column == POSITION_KEPT_BY_TERMINAL) {
-        console_write_control("\x1b" "8");
-        return;
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, "\x1b[%d;%dH", row + 1, column + 1);
-    console_write_control(text);
-}
+void set_cursor_position(std::uint8_t row, std::uint8_t column) { tty_move_cursor(row, column); }
 
 void set_cursor_shape(std::uint8_t start_line, std::uint8_t end_line) {
     console_flush_spinner();
     bool hide = start_line == HIDDEN_LINE && end_line == HIDDEN_LINE;
-    if (hide != hidden) {
-        hidden = hide;
+    if (hide != cursor.hidden) {
+        cursor.hidden = hide;
         // While the cursor is hidden the run owns the keyboard: keys are held without echo,
         // as the text screen never showed them, and wait for the key reads.
-        if (hide) keys_held = console_hold_keys();
-        else if (keys_held) {
-            keys_held = false;
-            console_release_keys();
+        if (hide) cursor.keys_held = tty_hold_keys();
+        else if (cursor.keys_held) {
+            cursor.keys_held = false;
+            tty_release_keys();
         }
     }
-    if (!console_takes_escapes()) return;
-    if (hide) terminal_state_keep_cursor_hidden(console_output_descriptor(), true);
-    console_write_control(hide ? "\x1b[?25l" : "\x1b[?25h");
-    if (!hide) terminal_state_keep_cursor_hidden(console_output_descriptor(), false);
+    if (!tty_takes_escapes()) return;
+    if (hide) terminal_state_keep_cursor_hidden(tty_output_descriptor(), true);
+    tty_write_control(hide ? "\x1b[?25l" : "\x1b[?25h");
+    if (!hide) terminal_state_keep_cursor_hidden(tty_output_descriptor(), false);
 }

@@ -2,8 +2,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
 
 enum class OpenFailure { none, in_use, symbolic_link, not_a_file, many_names, other };
 
@@ -31,34 +29,22 @@ void file_empty(int handle);
 // before the handle is closed, so that the lock covers the deletion.
 void file_delete_scratch(const char* name);
 
-// Writes BYTES to a new file and renames it over TARGET, so TARGET is either the old file or
-// the whole new one. The new file is made beside TARGET without a name while it is written
-// where the file system allows, else under a fresh name of its own, never through a link; a
-// symbolic link at TARGET is replaced, not followed. The new file takes over a regular file's
-// permissions, owner and group (those the process may give it; a group it cannot keep gets no
-// access) before a byte is in it; a new file has 0666 less the umask. 0, or the errno of the
-// failure, which leaves TARGET untouched and nothing beside it.
-struct ReplaceResult {
-    int error;
-    bool making_the_new_file;  // the failure was in making the new file beside TARGET
-};
-ReplaceResult file_replace(const char* target, const void* bytes, std::size_t count);
+// A descriptor the call before made, moved above the standard ones (and closed): a standard
+// descriptor that happens to be closed must stay free, or console text would go into the file.
+int file_above_standard_descriptors(int fd);
 
-// Async-signal-safe: removes the scratch file and the screen temporary of this run, if any.
-void file_emergency_cleanup();
-
-// Test and benchmark hooks.
-enum class FileBackend { disk, memory };
-// With memory, files live in this process only; paging still goes through the same calls.
-void files_use_backend(FileBackend backend);
-enum class FileFault { none, short_write, write_error, read_error, seek_error };
-// The Nth transfer of the given kind from now (writes and appends count together) fails.
-void files_inject_fault(FileFault fault, long nth);
-// While tracing, every positioned write and read is recorded in order, as it is asked for.
-struct FileTransfer {
-    bool write;
-    std::int64_t offset;
-    std::size_t bytes;
+// The scratch file's operations as one table: the disk's, which the program never changes, or one
+// that tests and benchmarks put in its place (tests/support/file_doubles.h: a file in memory,
+// injected faults, a trace of the transfers), as SQLite's tests replace its table of system calls.
+struct ScratchFileCalls {
+    OpenResult (*open_scratch)(const char* name);
+    long (*append)(int handle, const void* data, std::size_t bytes);
+    long (*write_at)(int handle, std::int64_t offset, const void* data, std::size_t bytes);
+    long (*read_at)(int handle, std::int64_t offset, void* data, std::size_t bytes);
+    void (*empty)(int handle);
+    void (*close)(int handle);
+    void (*delete_scratch)(const char* name);
 };
-void files_trace_transfers(bool on);
-const std::vector<FileTransfer>& file_transfers();
+extern const ScratchFileCalls SCRATCH_FILE_ON_DISK;
+// nullptr: the disk's again.
+void files_use_calls(const ScratchFileCalls* calls);

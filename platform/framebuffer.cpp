@@ -1,5 +1,4 @@
-// The screen in memory, shared by every display.
-#include "platform/graphics.h"
+#include "platform/framebuffer.h"
 
 #include <cstring>
 
@@ -8,18 +7,18 @@ std::uint8_t framebuffer[SCREEN_WIDTH * SCREEN_HEIGHT];
 int current_colour = 0;
 }  // namespace
 
-const std::uint8_t* graphics_framebuffer() { return framebuffer; }
+const std::uint8_t* framebuffer_pixels() { return framebuffer; }
 
-void graphics_clear() { std::memset(framebuffer, 0, sizeof framebuffer); }
+void framebuffer_clear() { std::memset(framebuffer, 0, sizeof framebuffer); }
 
-void graphics_set_colour(int colour) { current_colour = colour & 1; }
+void framebuffer_set_colour(int colour) { current_colour = colour & 1; }
 
-void graphics_set_pixel(std::int16_t x, std::int16_t y) {
+void framebuffer_set_pixel(std::int16_t x, std::int16_t y) {
     if (x < 0 || x >= SCREEN_WIDTH || y < 0 || y >= SCREEN_HEIGHT) return;
     framebuffer[y * SCREEN_WIDTH + x] = static_cast<std::uint8_t>(current_colour);
 }
 
-void graphics_fill_rect(std::int16_t x0, std::int16_t y0, std::int16_t x1, std::int16_t y1) {
+void framebuffer_fill_rect(std::int16_t x0, std::int16_t y0, std::int16_t x1, std::int16_t y1) {
     int left = x0 < x1 ? x0 : x1, right = x0 < x1 ? x1 : x0;
     int top = y0 < y1 ? y0 : y1, bottom = y0 < y1 ? y1 : y0;
     if (left < 0) left = 0;
@@ -28,14 +27,5 @@ void graphics_fill_rect(std::int16_t x0, std::int16_t y0, std::int16_t x1, std::
     if (bottom >= SCREEN_HEIGHT) bottom = SCREEN_HEIGHT - 1;
     for (int y = top; y <= bottom; ++y) {
         for (int x = left; x <= right; ++x) framebuffer[y * SCREEN_WIDTH + x] = static_cast<std::uint8_t>(current_colour);
-    }
-}
-
-void graphics_pack_picture_row(const std::uint8_t* fb, int y, std::uint8_t row[SCREEN_WIDTH / 8]) {
-    const std::uint8_t* src = fb + screen_row_of_picture_row(y) * SCREEN_WIDTH;
-    for (int b = 0; b < SCREEN_WIDTH / 8; ++b) {
-        std::uint8_t bits = 0;
-        for (int k = 0; k < 8; ++k) bits = static_cast<std::uint8_t>((bits << 1) | (src[b * 8 + k] & 1));
-        row[b] = bits;
     }
 }

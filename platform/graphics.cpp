@@ -7,11 +7,11 @@
 #include <unistd.h>
 
 #include "platform/console.h"
-#include "platform/console_internal.h"
 #include "platform/memory.h"
 #include "platform/printable.h"
 #include "platform/screen_file.h"
-#include "platform/terminal.h"
+#include "platform/terminal_display.h"
+#include "platform/tty.h"
 #include "platform/window.h"
 
 namespace {
@@ -94,6 +94,11 @@ bool graphics_screen_file_failed() { return !screen_failure.empty() || !plan_fai
 
 bool graphics_configure() {
     settings = DisplaySettings{};
+    // What the settings before left: nothing of it is this run's.
+    screen_failure.clear();
+    screen_failure_name.clear();
+    plan_failure.clear();
+    plan_failure_name.clear();
     waits = 0;
     plan_bytes.clear();
     const char* display = std::getenv("WENDRIL_DISPLAY");
@@ -130,9 +135,9 @@ DisplayKind open_automatically(std::string* why) {
         window_why = "no window: " + reason;
     }
     std::string terminal_why;
-    if (!console_output_is_terminal()) terminal_why = "standard output is not a terminal";
-    else if (!console_takes_escapes()) terminal_why = "TERM is unset or dumb";
-    else if (terminal_open(&reason)) return DisplayKind::terminal;
+    if (!tty_output_is_terminal()) terminal_why = "standard output is not a terminal";
+    else if (!tty_takes_escapes()) terminal_why = "TERM is unset or dumb";
+    else if (terminal_display_open(&reason)) return DisplayKind::terminal;
     else terminal_why = "no terminal display: " + reason;
     *why = window_why + "; " + terminal_why;
     return DisplayKind::none;
@@ -141,7 +146,7 @@ DisplayKind open_automatically(std::string* why) {
 // Where the picture went, for a person watching the terminal the program was started from.
 void say_window_opened() {
     if (isatty(2) != 1) return;
-    std::fprintf(stderr, isatty(console_input_descriptor()) == 1
+    std::fprintf(stderr, tty_input_is_terminal()
                              ? "wendril: the picture is in the window \"WENDRIL\"; keys typed here count too\n"
                              : "wendril: the picture is in the window \"WENDRIL\"\n");
 }
@@ -160,7 +165,7 @@ bool graphics_set_mode() {
             else report_display_failure("window", reason);
             break;
         case DisplayKind::terminal:
-            if (terminal_open(&reason)) open_kind = DisplayKind::terminal;
+            if (terminal_display_open(&reason)) open_kind = DisplayKind::terminal;
             else report_display_failure("terminal", reason);
             break;
         case DisplayKind::automatic:
@@ -179,19 +184,10 @@ bool graphics_set_mode() {
 }
 
 namespace {
-// A key wait that never ends: the console returns early only to let a display redraw.
-int console_key() {
-    for (;;) {
-        int key = console_next_key(-1);
-        if (key != CONSOLE_NO_KEY) return key;
-    }
-}
-
 // The window's keys, and the terminal's too when standard input is one.
 int window_or_terminal_key() {
     constexpr int WINDOW_STEP_MS = 10;
-    const bool terminal_keys = isatty(console_input_descriptor()) == 1;
-    if (!terminal_keys) return window_wait_key(-1);
+    if (!tty_input_is_terminal()) return window_wait_key(-1);
     for (;;) {
         int key = window_wait_key(WINDOW_STEP_MS);
         if (key != CONSOLE_NO_KEY) return key;
@@ -205,7 +201,7 @@ void graphics_restore_mode() {
     if (!mode_set) return;
     mode_set = false;
     if (open_kind == DisplayKind::window) window_close();
-    if (open_kind == DisplayKind::terminal) terminal_close();
+    if (open_kind == DisplayKind::terminal) terminal_display_close();
     open_kind = DisplayKind::none;
     if (!screen_failure.empty()) {
         std::fprintf(stderr, "wendril: cannot write the screen file \"%s\": %s\n",
@@ -220,37 +216,39 @@ void graphics_restore_mode() {
 namespace {
 // The key, -1 at end of input or when the window is closed.
 int wait_key() {
-    if (!mode_set) return console_key();
-    const std::uint8_t* framebuffer = graphics_framebuffer();
-    ++waits;
-    std::string name, bad;
-    if (!settings.screen_file.empty()) {
-        std::string reason;
-        numbered_name(settings.screen_file, waits, &name, &bad);
-        ScreenFileResult saved = screen_file_write(name, framebuffer, &reason);
-        if (saved == ScreenFileResult::out_of_memory) memory_exhausted();
-        if (saved != ScreenFileResult::written) {
-            screen_failure = reason.empty() ? "out of memory" : reason;
-            screen_failure_name = name;
+    if (mode_set) {
+        const std::uint8_t* framebuffer = framebuffer_pixels();
+        ++waits;
+        std::string name, bad;
+        if (!settings.screen_file.empty()) {
+            std::string reason;
+            numbered_name(settings.screen_file, waits, &name, &bad);
+            ScreenFileResult saved = screen_file_write(name, framebuffer, &reason);
+            if (saved == ScreenFileResult::out_of_memory) memory_exhausted();
+            if (saved != ScreenFileResult::written) {
+                screen_failure = reason.empty() ? "out of memory" : reason;
+                screen_failure_name = name;
+            }
         }
-    }
-    if (!settings.plan_file.empty() && !plan_bytes.empty()) {
-        std::string reason;
-        numbered_name(settings.plan_file, waits, &name, &bad);
-        if (!screen_file_replace(name, plan_bytes.data(), plan_bytes.size(), &reason)) {
-            plan_failure = reason;
-            plan_failure_name = name;
+        if (!settings.plan_file.empty() && !plan_bytes.empty()) {
+            std::string reason;
+            numbered_name(settings.plan_file, waits, &name, &bad);
+            if (!screen_file_replace(name, plan_bytes.data(), plan_bytes.size(), &reason)) {
+                plan_failure = reason;
+                plan_failure_name = name;
+            }
         }
-    }
-    switch (open_kind) {
-        case DisplayKind::window:
+        if (open_kind == DisplayKind::window) {
             window_show(framebuffer);
             return window_or_terminal_key();
-        case DisplayKind::terminal:
-            terminal_show(framebuffer);
-            return terminal_wait_key();
-        default:
-            return console_key();
+        }
+        if (open_kind == DisplayKind::terminal) terminal_display_show(framebuffer);
+    }
+    for (;;) {
+        int key = console_next_key(-1);
+        if (key != CONSOLE_NO_KEY) return key;
+        // The console returns early only to let a display redraw: after a resize, or a stop.
+        if (open_kind == DisplayKind::terminal) terminal_display_redraw_if_changed();
     }
 }
 }  // namespace

@@ -1,6 +1,6 @@
 #include "platform/line.h"
 
-#include "platform/terminal_input.h"
+#include "platform/tty_input.h"
 
 LineReader line_start(char* buffer, int size) { return LineReader{buffer, size, 0, false}; }
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/files.h"
-#include "platform/graphics.h"
-#include "platform/memory.h"
+#include "platform/file_replace.h"
 #include "platform/library.h"
+#include "platform/memory.h"
+#include "platform/picture.h"
 #include "platform/screen_file.h"
 
 namespace {
@@ -154,7 +154,7 @@ bool encode_png(const std::uint8_t* fb, std::string* reason) {
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     lib.write_info(png, info);
     for (int y = 0; y < PICTURE_HEIGHT; ++y) {
-        graphics_pack_picture_row(fb, y, row);
+        picture_pack_row(fb, y, row);
         lib.write_row(png, row);
     }
     lib.write_end(png, nullptr);

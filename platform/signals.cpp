@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "platform/files.h"
+#include "platform/owned_files.h"
 #include "platform/terminal_state.h"
 
 namespace {
@@ -25,6 +25,7 @@ struct sigaction crash_before[NSIG];
 // A crash may come from a stack that has no room left.
 alignas(16) char crash_stack[64 * 1024];
 
+// signal-safe
 bool is_crash(int signal_number) {
     for (int s : CRASH_SIGNALS)
         if (s == signal_number) return true;
@@ -32,11 +33,13 @@ bool is_crash(int signal_number) {
 }
 
 // A fault the processor raises again when the handler returns.
+// signal-safe
 bool recurs_on_return(int signal_number, const siginfo_t* info) {
     bool fault = signal_number == SIGSEGV || signal_number == SIGBUS || signal_number == SIGFPE || signal_number == SIGILL;
     return fault && info != nullptr && info->si_code > 0;
 }
 
+// signal-safe
 void on_ending(int signal_number, siginfo_t* info, void*) {
     int expected = 0;
     if (!ending_started.compare_exchange_strong(expected, 1)) {
@@ -61,7 +64,7 @@ void on_ending(int signal_number, siginfo_t* info, void*) {
 
 // A library may end the process itself: Xlib exits when the desktop goes away. After a
 // normal run there is nothing left to put back.
-void on_exit() { signals_clean_up(); }
+void clean_up_at_exit() { signals_clean_up(); }
 
 void install_ending(int signal_number, struct sigaction* before) {
     struct sigaction previous {};
@@ -81,6 +84,7 @@ constexpr int STOP_SIGNALS[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 // Ctrl-Z and a background read or write: the terminal goes back as it was found, then the
 // process stops as it would have without the handler. SIGCONT resumes it in here.
+// signal-safe
 void on_stop(int signal_number) {
     int saved_errno = errno;
     terminal_state_give_back_for_stop();
@@ -100,7 +104,14 @@ void on_stop(int signal_number) {
 
 // The terminal is taken again by the program's own flow, once it is in the foreground: a
 // shell may hand it over before or after this signal.
+// signal-safe
 void on_continue(int) { terminal_state_note_continued(); }
+
+volatile sig_atomic_t resized = 0;
+struct sigaction resize_before {};
+
+// signal-safe
+void on_resize(int) { resized = 1; }
 
 void install_job_control() {
     struct sigaction action {};
@@ -122,13 +133,14 @@ void install_job_control() {
 }
 }  // namespace
 
+// signal-safe
 void signals_clean_up() {
     // Also from outside a handler (at exit, out of memory): nothing may stop it halfway.
     sigset_t all, before;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &before);
     // The files first: the terminal may take a moment, or not read at all.
-    file_emergency_cleanup();
+    owned_files_remove_all();
     terminal_state_give_back(true);
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }
@@ -147,7 +159,7 @@ void signals_install() {
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGXFSZ, &ignore, nullptr);
-    std::atexit(on_exit);
+    std::atexit(clean_up_at_exit);
     stack_t alternate{};
     alternate.ss_sp = crash_stack;
     alternate.ss_size = sizeof crash_stack;
@@ -155,4 +167,22 @@ void signals_install() {
     for (int s : ENDING_SIGNALS) install_ending(s, nullptr);
     for (int s : CRASH_SIGNALS) install_ending(s, &crash_before[s]);
     install_job_control();
+}
+
+void signals_watch_resize(bool on) {
+    if (on) {
+        struct sigaction action {};
+        action.sa_handler = on_resize;
+        sigemptyset(&action.sa_mask);
+        resized = 0;
+        sigaction(SIGWINCH, &action, &resize_before);
+    } else {
+        sigaction(SIGWINCH, &resize_before, nullptr);
+    }
+}
+
+bool signals_take_resize() {
+    if (resized == 0) return false;
+    resized = 0;
+    return true;
 }

@@ -18,3 +18,8 @@ void signals_clean_up();
 // becomes or stops being this run's (a signal in between could leave it or remove another's).
 void signals_hold_endings(sigset_t* before);
 void signals_release_endings(const sigset_t* before);
+
+// The terminal's window changed size (SIGWINCH) since the last call; watched only while a
+// display that redraws on it is open. The handler only raises a flag.
+void signals_watch_resize(bool on);
+bool signals_take_resize();

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "platform/graphics.h"
-#include "platform/terminal_input.h"
+#include "platform/picture.h"
+#include "platform/tty_input.h"
 
 namespace {
 bool within(std::int64_t value, std::int64_t low, std::int64_t high) { return value >= low && value <= high; }

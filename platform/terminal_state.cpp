@@ -33,6 +33,7 @@ constexpr char SHOW_CURSOR[] = "\x1b[?25h";
 constexpr char HIDE_CURSOR[] = "\x1b[?25l";
 constexpr char NEXT_LINE[] = "\r\n";
 
+// signal-safe
 void put(int descriptor, const char* bytes, std::size_t length) {
     write_all(descriptor, bytes, length);
 }
@@ -41,6 +42,7 @@ void put(int descriptor, const char* bytes, std::size_t length) {
 // link, a paused emulator), half of it before the picture still queued for it is dropped.
 constexpr long ENDING_WRITES_MS = 200;
 
+// signal-safe
 long milliseconds_now() {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -50,6 +52,7 @@ long milliseconds_now() {
 // Async-signal-safe: BYTES without blocking, waiting for room until DEADLINE (milliseconds_now's
 // clock); true when every byte went out. The descriptor's file description is the shell's too:
 // it is non-blocking only for these writes.
+// signal-safe
 bool put_until(int descriptor, const char* bytes, std::size_t length, long deadline) {
     const int flags = fcntl(descriptor, F_GETFL);
     if (flags < 0) return false;
@@ -79,6 +82,7 @@ struct Sending {
     long start;
 };
 
+// signal-safe
 void send(int descriptor, const char* bytes, std::size_t length, const Sending& how) {
     if (how.ending) put_until(descriptor, bytes, length, how.start + ENDING_WRITES_MS);
     else put(descriptor, bytes, length);
@@ -86,6 +90,7 @@ void send(int descriptor, const char* bytes, std::size_t length, const Sending& 
 
 // When the terminal takes nothing at an ending, the bytes still queued for it go (the picture's,
 // which leaving the screen wipes anyway), so that the way out is what it reads when it reads again.
+// signal-safe
 void leave_alternate_screen(int descriptor, const Sending& how) {
     const std::size_t length = sizeof LEAVE_ALTERNATE_SCREEN - 1;
     if (!how.ending) {
@@ -97,12 +102,7 @@ void leave_alternate_screen(int descriptor, const Sending& how) {
     put_until(descriptor, LEAVE_ALTERNATE_SCREEN, length, how.start + ENDING_WRITES_MS);
 }
 
-// True unless the terminal belongs to another process group (the run is in the background).
-bool in_foreground(int descriptor) {
-    pid_t group = tcgetpgrp(descriptor);
-    return group == -1 || group == getpgrp();
-}
-
+// signal-safe
 int any_descriptor() {
     if (settings_descriptor >= 0) return settings_descriptor;
     if (screen_descriptor >= 0) return screen_descriptor;
@@ -110,6 +110,12 @@ int any_descriptor() {
     return line_descriptor;
 }
 }  // namespace
+
+// signal-safe
+bool terminal_state_in_foreground(int descriptor) {
+    pid_t group = tcgetpgrp(descriptor);
+    return group == -1 || group == getpgrp();
+}
 
 void terminal_state_keep_settings(int descriptor, const termios* found, const termios* held) {
     // A handler must never see half a copy.
@@ -130,13 +136,15 @@ void terminal_state_keep_mid_line(int descriptor, bool mid_line) { line_descript
 
 void terminal_state_keep_input(int descriptor) { input_descriptor = descriptor; }
 
+// signal-safe
 void terminal_state_drop_typed() {
-    if (input_descriptor >= 0 && in_foreground(input_descriptor)) tcflush(input_descriptor, TCIFLUSH);
+    if (input_descriptor >= 0 && terminal_state_in_foreground(input_descriptor)) tcflush(input_descriptor, TCIFLUSH);
 }
 
+// signal-safe
 void terminal_state_give_back(bool for_good) {
     int any = any_descriptor();
-    if (!given_back && any >= 0 && in_foreground(any)) {
+    if (!given_back && any >= 0 && terminal_state_in_foreground(any)) {
         // An ending's writes do not wait for a terminal that has stopped reading: the process
         // is gone a moment later.
         const Sending how{for_good, for_good ? milliseconds_now() : 0};
@@ -156,6 +164,7 @@ void terminal_state_give_back(bool for_good) {
 }
 
 namespace {
+// signal-safe
 bool same_settings(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
            a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
@@ -163,6 +172,7 @@ bool same_settings(const termios& a, const termios& b) {
 
 // SIGTTOU held off: from the background the terminal then takes writes and settings instead
 // of stopping the writer.
+// signal-safe
 void hold_background_stops(sigset_t* before) {
     sigset_t stops;
     sigemptyset(&stops);
@@ -173,6 +183,7 @@ void hold_background_stops(sigset_t* before) {
 }
 }  // namespace
 
+// signal-safe
 void terminal_state_give_back_for_stop() {
     sigset_t before;
     hold_background_stops(&before);
@@ -190,6 +201,7 @@ void terminal_state_give_back_for_stop() {
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
+// signal-safe
 void terminal_state_note_continued() { continued = continued + 1; }
 
 bool terminal_state_given_back() { return given_back != 0; }
@@ -197,7 +209,7 @@ bool terminal_state_given_back() { return given_back != 0; }
 bool terminal_state_take_again() {
     if (!given_back) return true;
     int any = any_descriptor();
-    if (any >= 0 && !in_foreground(any)) return false;
+    if (any >= 0 && !terminal_state_in_foreground(any)) return false;
     // A stop in the middle would give back half a taking.
     sigset_t before;
     hold_background_stops(&before);

@@ -4,6 +4,10 @@
 
 struct termios;
 
+// True unless the terminal at DESCRIPTOR belongs to another process group (the run is in the
+// background); true too when it is no terminal. The one foreground check of the program.
+bool terminal_state_in_foreground(int descriptor);
+
 // Kept up to date by the console, the cursor and the terminal display as they change the
 // terminal. DESCRIPTOR is where the bytes and the settings go; nullptr or false: nothing.
 void terminal_state_keep_settings(int descriptor, const termios* found, const termios* held);

@@ -5,9 +5,10 @@
 #include <SDL.h>
 #endif
 
-#include "platform/console_internal.h"
-#include "platform/graphics.h"
+#include "platform/console.h"
 #include "platform/library.h"
+#include "platform/picture.h"
+#include "platform/tty_input.h"
 #include "platform/window.h"
 
 namespace {
@@ -36,7 +37,7 @@ bool window_open(std::string* reason) {
     return false;
 }
 void window_show(const std::uint8_t*) {}
-int window_wait_key(int) { return -1; }
+int window_wait_key(int) { return CONSOLE_END; }
 void window_close() {}
 
 #else
@@ -133,9 +134,7 @@ bool start_video(std::string* reason) {
 int scale_for_desktop() {
     SDL_Rect usable;
     if (sdl.get_usable_bounds(0, &usable) != 0) return 1;
-    int across = usable.w / PICTURE_WIDTH;
-    int down = (usable.h - DESKTOP_MARGIN) / PICTURE_HEIGHT;
-    int scale = across < down ? across : down;
+    int scale = picture_whole_multiple(usable.w, usable.h - DESKTOP_MARGIN);
     return scale < 1 ? 1 : scale;
 }
 
@@ -161,14 +160,9 @@ void draw() {
     bool locked = SDL_MUSTLOCK(surface) && sdl.lock_surface(surface) == 0;
     const int w = surface->w;
     const int h = surface->h;
-    int scale = w / PICTURE_WIDTH < h / PICTURE_HEIGHT ? w / PICTURE_WIDTH : h / PICTURE_HEIGHT;
-    int picture_w = PICTURE_WIDTH * scale;
-    int picture_h = PICTURE_HEIGHT * scale;
-    if (scale == 0) {
-        // Smaller than 640 x 480: the true aspect still, some pixels left out.
-        picture_w = w < h * PICTURE_WIDTH / PICTURE_HEIGHT ? w : h * PICTURE_WIDTH / PICTURE_HEIGHT;
-        picture_h = picture_w * PICTURE_HEIGHT / PICTURE_WIDTH;
-    }
+    const PictureSize picture = picture_fit(w, h);
+    const int picture_w = picture.width;
+    const int picture_h = picture.height;
     const int left = (w - picture_w) / 2;
     const int top = (h - picture_h) / 2;
     const std::uint32_t colour[2] = {sdl.map_rgb(surface->format, 0, 0, 0),
@@ -186,7 +180,7 @@ void draw() {
             const int picture_x = x - left;
             int c = paper;
             if (inside_y && picture_x >= 0 && picture_x < picture_w) {
-                c = shown[screen_y * SCREEN_WIDTH + picture_x * PICTURE_WIDTH / picture_w] & 1;
+                c = shown[screen_y * SCREEN_WIDTH + screen_column_of_output_column(picture_x, picture_w)] & 1;
             }
             put_pixel(row + x * bpp, bpp, colour[c]);
         }
@@ -220,12 +214,12 @@ void toggle_fullscreen() {
     draw();
 }
 
-// A key press as the console would have read it; a key with no character reads as 0xFF.
+// A key press as the console would have read it; a key with no character is another key.
 int key_code(const SDL_KeyboardEvent& key) {
     SDL_Keycode sym = key.keysym.sym;
     if (sym == SDLK_s) return (key.keysym.mod & (KMOD_SHIFT | KMOD_CAPS)) != 0 ? 'S' : 's';
     if (sym > 0 && sym < 128) return static_cast<int>(sym);
-    return 0xFF;
+    return KEY_OTHER;
 }
 }  // namespace
 
@@ -294,7 +288,7 @@ int window_wait_key(int timeout_ms) {
                 break;
         }
     }
-    return -1;
+    return CONSOLE_END;
 }
 
 void window_close() {

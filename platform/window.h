@@ -5,7 +5,8 @@
 
 bool window_open(std::string* reason);
 void window_show(const std::uint8_t* framebuffer);
-// -1 when the window is closed; CONSOLE_NO_KEY when TIMEOUT_MS (-1: never) passed first.
+// A key as the console gives it; CONSOLE_END when the window is closed, CONSOLE_NO_KEY when
+// TIMEOUT_MS (-1: never) passed first.
 int window_wait_key(int timeout_ms);
 void window_close();
 bool window_desktop_reachable();

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <unistd.h>
 
+// signal-safe
 std::size_t write_all(int fd, const void* data, std::size_t n) {
     const char* p = static_cast<const char*>(data);
     std::size_t done = 0;

@@ -6,18 +6,14 @@
 
 #include "platform/cursor.h"
 #include "platform/line.h"
+#include "platform/spinner_pace.h"
 #include "platform/web/page.h"
-#include "platform/web/web.h"
 
 namespace {
-// The page gets a turn at most this often while the phases run: a turning spinner, keys taken
-// in, and a page that never freezes. Each turn costs a trip through the event loop.
-constexpr double TURN_INTERVAL_MS = 8.0;
-// The clock is a call into the page: asked only every few advances.
-constexpr int ADVANCES_PER_CLOCK = 16;
-
+// The page gets a turn at most every SPINNER_PAGE_INTERVAL_MS while the phases run: a turning
+// spinner, keys taken in, and a page that never freezes. The clock is a call into the page.
 double last_turn_ms = 0.0;
-int advances_unclocked = ADVANCES_PER_CLOCK - 1;
+SpinnerPace pace;
 bool spinner_waiting = false;
 bool spinner_shown = false;
 std::uint8_t spinner_row = 0, spinner_column = 0;
@@ -36,11 +32,6 @@ void console_write(const char* text) {
     page_write(text, static_cast<int>(std::strlen(text)));
 }
 
-void console_put_char(char c) {
-    console_flush_spinner();
-    page_write(&c, 1);
-}
-
 bool console_output_is_terminal() { return true; }
 
 void console_show_spinner(std::uint8_t row, std::uint8_t column, char c) {
@@ -48,10 +39,9 @@ void console_show_spinner(std::uint8_t row, std::uint8_t column, char c) {
     spinner_column = column;
     spinner_character = c;
     spinner_waiting = true;
-    if (++advances_unclocked < ADVANCES_PER_CLOCK) return;
-    advances_unclocked = 0;
+    if (!spinner_pace_asks_clock(&pace)) return;
     double now = emscripten_get_now();
-    if (now - last_turn_ms < TURN_INTERVAL_MS) return;
+    if (now - last_turn_ms < SPINNER_PAGE_INTERVAL_MS) return;
     draw_spinner();
     page_turn();
     last_turn_ms = emscripten_get_now();

@@ -13,8 +13,10 @@ void page_show_cursor(int shown);
 // The seed box at the cursor; then the bytes of the line typed there (UTF-8), "\n" last.
 void page_begin_line();
 int page_line_byte();
-// One key press: its character's code ("S" or "s" only for that plain key), 27 for a key
-// without a character of its own or with Alt.
+// One key press: its character's code ("S" or "s" only for that plain key), PAGE_KEY_OTHER for a
+// key without a character of its own or with Alt (and for Escape), which the program reads as
+// KEY_OTHER like any other key that is not one byte.
+constexpr int PAGE_KEY_OTHER = 27;
 int page_key();
 // Lets the page draw and take input; the program goes on afterwards.
 void page_turn();

@@ -1,12 +1,12 @@
 # The web page: the same program built with Emscripten. The platform library takes the web
-# backend (console, cursor, display) in place of the native files that reach the terminal, the
+# backend (console, cursor, graphics) in place of the native files that reach the terminal, the
 # desktop and libpng; files, memory, the framebuffer, the line reader and the write loop are the native ones,
 # the scratch file on Emscripten's in-memory file system. Output: page/ with index.html,
 # wendril.js and wendril.wasm, servable as they are.
 file(GLOB web_backend_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/*.cpp)
 set_property(TARGET wendril_platform PROPERTY SOURCES ${web_backend_sources}
-  ${CMAKE_SOURCE_DIR}/platform/files.cpp ${CMAKE_SOURCE_DIR}/platform/framebuffer.cpp
-  ${CMAKE_SOURCE_DIR}/platform/line.cpp ${CMAKE_SOURCE_DIR}/platform/memory.cpp
+  ${CMAKE_SOURCE_DIR}/platform/files.cpp ${CMAKE_SOURCE_DIR}/platform/framebuffer.cpp ${CMAKE_SOURCE_DIR}/platform/picture.cpp
+  ${CMAKE_SOURCE_DIR}/platform/line.cpp ${CMAKE_SOURCE_DIR}/platform/memory.cpp ${CMAKE_SOURCE_DIR}/platform/owned_files.cpp
   ${CMAKE_SOURCE_DIR}/platform/write_all.cpp)
 
 function(wendril_web_page)

@@ -8,7 +8,7 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/wendril-dist-test-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
 # draws_hello WHAT PROGRAM: PROGRAM, run from a folder of the user's, draws the maze of seed "hello"
-# (the reference of tests/e2e/test_pictures.cpp) and leaves nothing behind.
+# (the reference of tests/e2e/pictures_test.cpp) and leaves nothing behind.
 draws_hello() {
   local run
   run="$(mktemp -d "$work/run-XXXXXX")"

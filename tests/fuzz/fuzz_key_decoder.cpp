@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/terminal_input.h"
+#include "platform/tty_input.h"
 
 namespace {
 void require(bool condition) {

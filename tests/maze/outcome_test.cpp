@@ -94,8 +94,8 @@ std::int32_t generate_on_the_grid(MazeGrids& g, State& digits, const char* seed)
     while (!run_maze_attempt(digits.data(), g.cell_rows(), g.stack.data(), LAST_CELL_COLUMN,
                              LAST_CELL_ROW, CELL_COUNT, HEX_COLUMNS, HEX_ROWS)) {
     }
-    build_wall_raster(g.cell_rows(), g.raster_rows(), LAST_CELL_ROW, LAST_CELL_COLUMN,
-                      LAST_RASTER_ROW, LAST_RASTER_COLUMN);
+    build_wall_raster(g.cell_rows(), g.raster_rows(), LAST_CELL_COLUMN, LAST_CELL_ROW,
+                      LAST_RASTER_COLUMN, LAST_RASTER_ROW);
     return maze_attempts;
 }
 

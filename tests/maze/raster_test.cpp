@@ -81,8 +81,8 @@ TEST_F(WallRaster, BlocksOfEveryWallAndOpenCells) {
     MazeGrids g;
     accepted_maze(g);
     const auto before = g.cells.rows;
-    build_wall_raster(g.cell_rows(), g.raster_rows(), LAST_CELL_ROW, LAST_CELL_COLUMN,
-                      LAST_RASTER_ROW, LAST_RASTER_COLUMN);
+    build_wall_raster(g.cell_rows(), g.raster_rows(), LAST_CELL_COLUMN, LAST_CELL_ROW,
+                      LAST_RASTER_COLUMN, LAST_RASTER_ROW);
     EXPECT_EQ(g.cells.rows, before);
     EXPECT_EQ(count_char(g.raster, 'W') + count_char(g.raster, ' '), 148L * 220);
     // Every wall character is linked, so its own block is stamped.
@@ -101,8 +101,8 @@ TEST_F(WallRaster, BlocksOfEveryWallAndOpenCells) {
 TEST_F(WallRaster, EntranceAndExitGaps) {
     MazeGrids g;
     accepted_maze(g);
-    build_wall_raster(g.cell_rows(), g.raster_rows(), LAST_CELL_ROW, LAST_CELL_COLUMN,
-                      LAST_RASTER_ROW, LAST_RASTER_COLUMN);
+    build_wall_raster(g.cell_rows(), g.raster_rows(), LAST_CELL_COLUMN, LAST_CELL_ROW,
+                      LAST_RASTER_COLUMN, LAST_RASTER_ROW);
     for (int y = 0; y <= 3; ++y) EXPECT_EQ(span(g, y, 8, 19), "WWWW    WWWW") << y;
     for (int y = 144; y <= 147; ++y) EXPECT_EQ(span(g, y, 200, 211), "WWWW    WWWW") << y;
 }
@@ -115,8 +115,8 @@ TEST_F(WallRaster, OpenedWallRemovesItsBand) {
     MazeGrids closed = g;
     g.cells.rows[4][3] = ' ';
     for (auto* m : {&g, &closed})
-        build_wall_raster(m->cell_rows(), m->raster_rows(), LAST_CELL_ROW, LAST_CELL_COLUMN,
-                          LAST_RASTER_ROW, LAST_RASTER_COLUMN);
+        build_wall_raster(m->cell_rows(), m->raster_rows(), LAST_CELL_COLUMN, LAST_CELL_ROW,
+                          LAST_RASTER_COLUMN, LAST_RASTER_ROW);
     for (int y = 16; y <= 19; ++y) {
         EXPECT_EQ(span(closed, y, 8, 19), "WWWWWWWWWWWW") << y;
         EXPECT_EQ(span(g, y, 8, 19), "WWWW    WWWW") << y;

@@ -11,6 +11,7 @@
 
 #include "driver/driver.h"
 #include "platform/files.h"
+#include "tests/support/file_doubles.h"
 #include "store/store.h"
 #include "tests/support/support.h"
 

@@ -1,6 +1,6 @@
 // The web page served from its folder and used in headless Chromium as a person would, held
 // against the native program of the same tree, run in this same test.
-//   node page_test.mjs --page DIR --wendril BIN --angles BIN --chromium BIN --out DIR
+//   node page_test.mjs --page DIR --wendril BIN --angles BIN --fit BIN --chromium BIN --out DIR
 //                      [--screenshot FILE]
 // WENDRIL_WEB_SCREENSHOT=FILE in the environment does what --screenshot does: the README's
 // picture of the page, taken on the way.
@@ -17,7 +17,7 @@ import { LAST_RUN, decodePng, pbmPixels, runNative, servePage, typeSeedAndWait }
 
 const options = {};
 for (let i = 2; i < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
-for (const needed of ['page', 'wendril', 'angles', 'out']) {
+for (const needed of ['page', 'wendril', 'angles', 'fit', 'out']) {
   if (!options[needed]) {
     console.error(`page_test: --${needed} is missing`);
     process.exit(2);
@@ -34,7 +34,7 @@ if (!existsSync(join(options.page, 'wendril.wasm'))) {
 mkdirSync(options.out, { recursive: true });
 for (const old of readdirSync(options.out)) if (/^failed-\d+\.png$/.test(old)) rmSync(join(options.out, old));
 if (!options.screenshot && process.env.WENDRIL_WEB_SCREENSHOT) options.screenshot = process.env.WENDRIL_WEB_SCREENSHOT;
-for (const path of ['page', 'wendril', 'angles', 'out']) options[path] = resolve(options[path]);
+for (const path of ['page', 'wendril', 'angles', 'fit', 'out']) options[path] = resolve(options[path]);
 
 const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
 
@@ -475,13 +475,19 @@ for (const v of VIEWPORTS) {
       await waitForState('picture', 1);
       const look = await page.evaluate(`(() => {
         const canvas = document.getElementById('screen').getBoundingClientRect();
+        const room = [document.documentElement.clientWidth - 24, window.innerHeight];
         const widest = Math.max(...[...document.querySelectorAll('button, label, #panel, #stage')].map((e) => e.getBoundingClientRect().right));
-        return { canvas: [canvas.width, canvas.height], widest, scroll: document.documentElement.scrollWidth,
+        return { canvas: [canvas.width, canvas.height], room, widest, scroll: document.documentElement.scrollWidth,
                  rendering: getComputedStyle(document.getElementById('screen')).imageRendering,
                  font: parseFloat(getComputedStyle(document.getElementById('panel')).fontSize) };
       })()`);
       if (Math.abs(look.canvas[0] - v.canvas[0]) > 0.5 || Math.abs(look.canvas[1] - v.canvas[1]) > 0.5) {
         throw new Error(`canvas ${look.canvas}`);
+      }
+      // Where one fits, the whole multiple is the one the native window and terminal take.
+      const scale = Number(spawnSync(options.fit, look.room.map(String)).stdout.toString());
+      if (scale >= 1 && Math.abs(look.canvas[0] - 640 * scale) > 0.5) {
+        throw new Error(`canvas ${look.canvas} in a room of ${look.room}, where the native fit takes ${scale} times 640 x 480`);
       }
       if (look.scroll > v.width || look.widest > v.width) throw new Error(`wider than the screen: ${JSON.stringify(look)}`);
       if (look.rendering !== 'pixelated') throw new Error(`image-rendering ${look.rendering}`);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "platform/files.h"
+#include "tests/support/file_doubles.h"
 #include "store/store.h"
 #include "tests/support/support.h"
 

@@ -5,7 +5,6 @@
 #ifdef WENDRIL_HAVE_CHAFA
 #include <cerrno>
 #include <chafa.h>
-#include <csignal>
 #include <ctime>
 #include <cstdio>
 #include <sys/ioctl.h>
@@ -13,27 +12,26 @@
 #include <vector>
 #endif
 
-#include "platform/console.h"
-#include "platform/console_internal.h"
 #include "platform/cursor.h"
-#include "platform/graphics.h"
 #include "platform/library.h"
-#include "platform/terminal.h"
+#include "platform/picture.h"
+#include "platform/signals.h"
+#include "platform/terminal_display.h"
 #include "platform/terminal_geometry.h"
-#include "platform/terminal_input.h"
-#include "platform/terminal_query.h"
+#include "platform/tty_input.h"
+#include "platform/tty_query.h"
 #include "platform/terminal_state.h"
-#include "platform/write_all.h"
+#include "platform/tty.h"
 
 #ifndef WENDRIL_HAVE_CHAFA
 
-bool terminal_open(std::string* reason) {
+bool terminal_display_open(std::string* reason) {
     *reason = "this build has no terminal display (libchafa was missing when it was built)";
     return false;
 }
-void terminal_show(const std::uint8_t*) {}
-int terminal_wait_key() { return CONSOLE_END; }
-void terminal_close() {}
+void terminal_display_show(const std::uint8_t*) {}
+void terminal_display_redraw_if_changed() {}
+void terminal_display_close() {}
 
 #else
 
@@ -91,13 +89,9 @@ struct Terminal {
     ChafaTermInfo* info = nullptr;
     ChafaCanvasMode colours = CHAFA_CANVAS_MODE_TRUECOLOR;
     const std::uint8_t* shown = nullptr;
-    struct sigaction previous_resize {};
 };
 
 Terminal terminal;
-volatile sig_atomic_t resized = 0;
-
-void on_resize(int) { resized = 1; }
 
 template <typename F>
 bool find(F* slot, const char* name, std::string* reason) {
@@ -141,15 +135,13 @@ bool load_chafa(std::string* reason) {
     return true;
 }
 
-void write_text(const std::string& text) {
-    write_all(console_output_descriptor(), text.data(), text.size());
-}
+void write_text(const std::string& text) { tty_write(text.data(), text.size()); }
 
 // The window in cells and, where the terminal tells it and it makes sense, the cell in pixels.
 void measure(int* columns, int* rows) {
     winsize size{};
-    ioctl(console_output_descriptor(), TIOCGWINSZ, &size);
-    const TerminalAnswer& answer = terminal_answers();
+    ioctl(tty_output_descriptor(), TIOCGWINSZ, &size);
+    const TerminalAnswer& answer = tty_answers();
     const TerminalCells cells =
         believed_cells({size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel, answer.cell_width, answer.cell_height});
     *columns = cells.columns;
@@ -160,11 +152,11 @@ void measure(int* columns, int* rows) {
 
 void choose_drawing() {
     terminal.drawing = Drawing::symbols;
-    const TerminalAnswer& answer = terminal_answers();
+    const TerminalAnswer& answer = tty_answers();
     int columns = 0, rows = 0;
     measure(&columns, &rows);
     // tmux and GNU screen pass images on only with passthrough, which is off by default.
-    if (terminal_in_multiplexer()) return;
+    if (tty_in_multiplexer()) return;
     if (terminal.cell_width == 0 || terminal.cell_height == 0) return;  // images cannot be fitted
     if (answer.kitty) terminal.drawing = Drawing::kitty;
     else if (answer.sixel) terminal.drawing = Drawing::sixels;
@@ -193,32 +185,6 @@ void choose_colours() {
     chafa.term_info_unref(fallback);
 }
 
-// The screen as a person sees it (rows as in the saved .png), PICTURE_W x PICTURE_H pixels at
-// (LEFT, TOP) in an image of WIDTH x HEIGHT; every pixel copied from one screen pixel. The
-// padding is the screen's paper (its corner, which the relief never reaches): white in INVERT.
-std::vector<std::uint8_t> picture_pixels(const std::uint8_t* fb, int width, int height, int left, int top,
-                                         int picture_w, int picture_h) {
-    const std::uint8_t paper = (fb[0] & 1) != 0 ? 255 : 0;
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4, 0);
-    for (int y = 0; y < height; ++y) {
-        int picture_y = y - top;
-        for (int x = 0; x < width; ++x) {
-            std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
-            p[3] = 255;
-            int picture_x = x - left;
-            if (picture_y < 0 || picture_y >= picture_h || picture_x < 0 || picture_x >= picture_w) {
-                p[0] = p[1] = p[2] = paper;
-                continue;
-            }
-            int screen_y = screen_row_of_output_row(picture_y, picture_h);
-            int screen_x = picture_x * PICTURE_WIDTH / picture_w;
-            std::uint8_t v = (fb[screen_y * SCREEN_WIDTH + screen_x] & 1) != 0 ? 255 : 0;
-            p[0] = p[1] = p[2] = v;
-        }
-    }
-    return pixels;
-}
-
 std::string print_canvas(int columns, int rows, int cell_w, int cell_h, ChafaPixelMode mode,
                          const std::vector<std::uint8_t>& pixels, int width, int height) {
     ChafaCanvasConfig* config = chafa.config_new();
@@ -244,87 +210,8 @@ std::string print_canvas(int columns, int rows, int cell_w, int cell_h, ChafaPix
 }
 
 std::string move_to(int row, int column) {
-    char text[32];
-    std::snprintf(text, sizeof text, "\x1b[%d;%dH", row + 1, column + 1);
-    return text;
-}
-
-// The screen pixels that are not the background, with a small margin: symbols are too coarse
-// to spend rows on the empty screen around the relief.
-struct Box {
-    int left = 0, top = 0, right = SCREEN_WIDTH - 1, bottom = SCREEN_HEIGHT - 1;
-};
-Box picture_box(const std::uint8_t* fb) {
-    constexpr int MARGIN = 2;
-    const std::uint8_t background = fb[0] & 1;
-    Box box{SCREEN_WIDTH, SCREEN_HEIGHT, -1, -1};
-    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-        for (int x = 0; x < SCREEN_WIDTH; ++x) {
-            if ((fb[y * SCREEN_WIDTH + x] & 1) == background) continue;
-            box.left = x < box.left ? x : box.left;
-            box.right = x > box.right ? x : box.right;
-            box.top = y < box.top ? y : box.top;
-            box.bottom = y > box.bottom ? y : box.bottom;
-        }
-    }
-    if (box.right < 0) return Box{};
-    box.left = box.left - MARGIN < 0 ? 0 : box.left - MARGIN;
-    box.top = box.top - MARGIN < 0 ? 0 : box.top - MARGIN;
-    box.right = box.right + MARGIN >= SCREEN_WIDTH ? SCREEN_WIDTH - 1 : box.right + MARGIN;
-    box.bottom = box.bottom + MARGIN >= SCREEN_HEIGHT ? SCREEN_HEIGHT - 1 : box.bottom + MARGIN;
-    return box;
-}
-
-// Sums over the screen's rectangles in constant time: of lit pixels, and of pixels that
-// follow the solution's checkerboard (lit exactly where x + y is odd, or exactly where even).
-struct Sums {
-    std::vector<int> lit, odd_checker, even_checker;
-    static int index(int x, int y) { return y * (SCREEN_WIDTH + 1) + x; }
-    int over(const std::vector<int>& s, int x0, int y0, int x1, int y1) const {
-        return s[index(x1, y1)] - s[index(x0, y1)] - s[index(x1, y0)] + s[index(x0, y0)];
-    }
-};
-Sums screen_sums(const std::uint8_t* fb) {
-    Sums sums;
-    const std::size_t n = static_cast<std::size_t>(SCREEN_WIDTH + 1) * (SCREEN_HEIGHT + 1);
-    sums.lit.assign(n, 0);
-    sums.odd_checker.assign(n, 0);
-    sums.even_checker.assign(n, 0);
-    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-        for (int x = 0; x < SCREEN_WIDTH; ++x) {
-            const int lit = fb[y * SCREEN_WIDTH + x] & 1;
-            const int odd = (x + y) & 1;
-            // A pixel belongs to a checkerboard when its eight neighbours are one: unlike it
-            // beside, above and below, like it on the diagonals. The dither is never that regular.
-            bool checker = x > 0 && y > 0 && x + 1 < SCREEN_WIDTH && y + 1 < SCREEN_HEIGHT;
-            for (int dy = -1; checker && dy <= 1; ++dy) {
-                for (int dx = -1; checker && dx <= 1; ++dx) {
-                    const int other = fb[(y + dy) * SCREEN_WIDTH + x + dx] & 1;
-                    checker = ((dx + dy) & 1) != 0 ? other != lit : other == lit;
-                }
-            }
-            const int i = Sums::index(x + 1, y + 1);
-            const int up = Sums::index(x + 1, y), left = Sums::index(x, y + 1), corner = Sums::index(x, y);
-            sums.lit[i] = lit + sums.lit[up] + sums.lit[left] - sums.lit[corner];
-            sums.odd_checker[i] = (checker && lit == odd) + sums.odd_checker[up] + sums.odd_checker[left] - sums.odd_checker[corner];
-            sums.even_checker[i] = (checker && lit != odd) + sums.even_checker[up] + sums.even_checker[left] - sums.even_checker[corner];
-        }
-    }
-    return sums;
-}
-
-// The screen pixels FIRST up to LAST that sample I of N takes along EXTENT pixels from ORIGIN:
-// widened about its middle to at least LEAST, a fair share of the dither's 249 thresholds, and
-// kept inside the LIMIT of the screen.
-void sample_span(int i, int n, int origin, int extent, int least, int limit, int* first, int* last) {
-    int a = origin + i * extent / n;
-    int b = origin + (i + 1) * extent / n;
-    if (b - a < least) {
-        a = (a + b) / 2 - least / 2;
-        b = a + least;
-    }
-    *first = a < 0 ? 0 : a;
-    *last = b > limit ? limit : b;
+    char text[TTY_MOVE_LENGTH];
+    return std::string(text, tty_cursor_move(text, row, column));
 }
 
 // Symbols: the part of the screen the relief covers at its true aspect, each pixel the grey
@@ -332,52 +219,21 @@ void sample_span(int i, int n, int origin, int extent, int least, int limit, int
 // and the walls beside the solution, whose checkerboard would read as one more grey, in a
 // colour of their own where the terminal has colours.
 std::string draw_symbols(const std::uint8_t* fb, int columns, int rows) {
-    const Box box = picture_box(fb);
-    const int box_w = box.right - box.left + 1;
-    const int box_h = box.bottom - box.top + 1;
+    const PictureBox box = picture_box(fb);
     const double aspect = terminal.cell_width > 0 && terminal.cell_height > 0
                               ? static_cast<double>(terminal.cell_width) / terminal.cell_height
                               : USUAL_CELL_ASPECT;
-    // The box as a person sees it (a screen row is 2.4 times as tall as a pixel is wide), in cells.
-    const double across_per_down = (box_w / (box_h * 2.4)) / aspect;
-    const int most_w = columns < MOST_BLOCK_COLUMNS ? columns : MOST_BLOCK_COLUMNS;
-    const int most_h = rows < MOST_BLOCK_ROWS ? rows : MOST_BLOCK_ROWS;
-    int w = most_w;
-    int h = static_cast<int>(w / across_per_down + 0.5);
-    if (h > most_h) {
-        h = most_h;
-        w = static_cast<int>(h * across_per_down + 0.5);
-        if (w > most_w) w = most_w;
-    }
+    // A cell shows at most 2 x 2 of the picture's pixels: more cells only cost memory and bytes.
+    const BlockCells cells = picture_block_cells(box, columns < MOST_BLOCK_COLUMNS ? columns : MOST_BLOCK_COLUMNS,
+                                                 rows < MOST_BLOCK_ROWS ? rows : MOST_BLOCK_ROWS, aspect);
+    const int w = cells.columns;
+    const int h = cells.rows;
     if (w < 1 || h < 1) return "";
     // Eight by eight samples a cell, as the library looks at a cell.
     const int width = w * 8;
     const int height = h * 8;
-    const Sums sums = screen_sums(fb);
     const bool colours = terminal.colours != CHAFA_CANVAS_MODE_FGBG_BGFG && terminal.colours != CHAFA_CANVAS_MODE_FGBG;
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
-    for (int y = 0; y < height; ++y) {
-        int y0 = 0, y1 = 0;
-        sample_span(y, height, box.top, box_h, 3, SCREEN_HEIGHT, &y0, &y1);
-        for (int x = 0; x < width; ++x) {
-            int x0 = 0, x1 = 0;
-            sample_span(x, width, box.left, box_w, 6, SCREEN_WIDTH, &x0, &x1);
-            const int area = (x1 - x0) * (y1 - y0);
-            const int lit = sums.over(sums.lit, x0, y0, x1, y1);
-            const int checker = sums.over(sums.odd_checker, x0, y0, x1, y1) > sums.over(sums.even_checker, x0, y0, x1, y1)
-                                    ? sums.over(sums.odd_checker, x0, y0, x1, y1)
-                                    : sums.over(sums.even_checker, x0, y0, x1, y1);
-            std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
-            const std::uint8_t grey = static_cast<std::uint8_t>(lit * 255 / area);
-            p[0] = p[1] = p[2] = grey;
-            p[3] = 255;
-            if (colours && checker * 4 >= area) {
-                p[0] = 255;
-                p[1] = 176;
-                p[2] = 0;
-            }
-        }
-    }
+    std::vector<std::uint8_t> pixels = picture_block_samples(fb, box, width, height, colours);
     std::string text = print_canvas(w, h, 0, 0, CHAFA_PIXEL_MODE_SYMBOLS, pixels, width, height);
     int left = (columns - w) / 2;
     int top = (rows - h) / 2;
@@ -432,65 +288,55 @@ void draw() {
 }
 }  // namespace
 
-bool terminal_open(std::string* reason) {
-    if (!console_output_is_terminal()) {
+bool terminal_display_open(std::string* reason) {
+    if (!tty_output_is_terminal()) {
         *reason = "standard output is not a terminal";
         return false;
     }
-    if (!console_takes_escapes()) {
+    if (!tty_takes_escapes()) {
         *reason = "TERM is unset or dumb: this terminal takes no control sequences";
         return false;
     }
     if (!load_chafa(reason)) return false;
     choose_drawing();
     choose_colours();
-    terminal.keys_held = console_hold_keys();
+    terminal.keys_held = tty_hold_keys();
     terminal.cursor_was_hidden = cursor_is_hidden();
     terminal.shown = nullptr;
     terminal.continued = terminal_state_continued();
-    int out = console_output_descriptor();
+    int out = tty_output_descriptor();
     terminal_state_keep_alternate_screen(out, true);
     terminal_state_keep_cursor_hidden(out, true);
     write_text("\x1b[?1049h\x1b[?25l\x1b[H\x1b[2J");
-    struct sigaction action {};
-    action.sa_handler = on_resize;
-    sigemptyset(&action.sa_mask);
-    resized = 0;
-    sigaction(SIGWINCH, &action, &terminal.previous_resize);
+    signals_watch_resize(true);
     terminal.open = true;
     return true;
 }
 
-void terminal_show(const std::uint8_t* framebuffer) {
+void terminal_display_show(const std::uint8_t* framebuffer) {
     terminal.shown = framebuffer;
-    resized = 0;
+    signals_take_resize();
     draw();
 }
 
-int terminal_wait_key() {
-    for (;;) {
-        int key = console_next_key(-1);
-        if (key != CONSOLE_NO_KEY) return key;
-        // A resize or a return from a stop: the picture again, as it now fits.
-        // Not in the background, where the shell has the screen.
-        if (!console_in_foreground() || !terminal_state_take_again()) continue;
-        if (resized || terminal.continued != terminal_state_continued()) {
-            resized = 0;
-            terminal.continued = terminal_state_continued();
-            draw();
-        }
+void terminal_display_redraw_if_changed() {
+    // Not in the background, where the shell has the screen.
+    if (!terminal.open || !tty_in_foreground() || !terminal_state_take_again()) return;
+    if (signals_take_resize() || terminal.continued != terminal_state_continued()) {
+        terminal.continued = terminal_state_continued();
+        draw();
     }
 }
 
-void terminal_close() {
+void terminal_display_close() {
     if (!terminal.open) return;
     terminal.open = false;
-    sigaction(SIGWINCH, &terminal.previous_resize, nullptr);
-    int out = console_output_descriptor();
+    signals_watch_resize(false);
+    int out = tty_output_descriptor();
     write_text(terminal.cursor_was_hidden ? "\x1b[0m\x1b[2J\x1b[?1049l" : "\x1b[0m\x1b[2J\x1b[?1049l\x1b[?25h");
     terminal_state_keep_alternate_screen(out, false);
     terminal_state_keep_cursor_hidden(out, terminal.cursor_was_hidden);
-    if (terminal.keys_held) console_release_keys();
+    if (terminal.keys_held) tty_release_keys();
     terminal.keys_held = false;
     terminal.shown = nullptr;
     if (terminal.info != nullptr) chafa.term_info_unref(terminal.info);

@@ -2,7 +2,7 @@
 # make install into a temporary DESTDIR: the files and modes, a stripped program, the man page, the
 # desktop entry and the AppStream metainfo, the installed program's picture, and make uninstall
 # removing what the install made and nothing else.
-#   test_install.sh BUILD SOURCE VERSION
+#   install_test.sh BUILD SOURCE VERSION
 build="$1" source="$2" version="$3"
 source "$(dirname "$0")/common.sh"
 

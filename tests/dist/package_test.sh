@@ -2,7 +2,7 @@
 # The Debian package as make deb builds it (scripts/deb-build, in a folder of its own): its control
 # fields and contents, lintian --pedantic with no tag at all, its desktop entry and metainfo, and the
 # packaged program's picture; the README names the package of this version and the project's home.
-#   test_package.sh BUILD SOURCE VERSION HOMEPAGE
+#   package_test.sh BUILD SOURCE VERSION HOMEPAGE
 build="$1" source="$2" version="$3" homepage="$4"
 source "$(dirname "$0")/common.sh"
 

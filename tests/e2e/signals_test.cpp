@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 #include "tests/support/display_support.h"
 #include "tests/support/pty_terminal.h"
@@ -37,20 +38,9 @@ bool only_expected_entries(const std::string& dir, bool screen_saved) {
     }
     return true;
 }
-}  // namespace
 
-TEST(Signals, EveryEndingSignalAtEveryMomentDiesOfItAndLeavesNothing) {
-    const Moment moments[] = {
-        {"at the prompt", "", nullptr, false},
-        {"during the sort", "hello\n", "sort", false},
-        {"during the screen write", "hello\n", "screen-write", false},
-        {"at the picture", "hello\n", nullptr, true},
-    };
+void every_ending_signal_at(const std::vector<Moment>& moments) {
     for (const Moment& m : moments) {
-        if (m.pause != nullptr && interpose_library().empty()) {
-            std::printf("skipped %s: this build has no interposing library\n", m.name);
-            continue;
-        }
         for (int signal_number : ending_signals()) {
             SCOPED_TRACE(std::string(m.name) + ", " + signal_name(signal_number));
             TempDirectory dir;
@@ -80,6 +70,22 @@ TEST(Signals, EveryEndingSignalAtEveryMomentDiesOfItAndLeavesNothing) {
             EXPECT_EQ(run.err(), "");
         }
     }
+}
+}  // namespace
+
+TEST(Signals, EveryEndingSignalAtThePromptOrThePictureDiesOfItAndLeavesNothing) {
+    every_ending_signal_at({
+        {"at the prompt", "", nullptr, false},
+        {"at the picture", "hello\n", nullptr, true},
+    });
+}
+
+TEST(Signals, EveryEndingSignalDuringTheSortOrTheScreenWriteDiesOfItAndLeavesNothing) {
+    if (interpose_library().empty()) GTEST_SKIP() << "this build has no interposing library (it stops the run there)";
+    every_ending_signal_at({
+        {"during the sort", "hello\n", "sort", false},
+        {"during the screen write", "hello\n", "screen-write", false},
+    });
 }
 
 TEST(Signals, NeitherASecondSignalNorAStopCutsTheCleanUpShort) {

@@ -1,12 +1,22 @@
 // The graphics mode of the web build: the canvas beside the panel.
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "platform/picture.h"
+#include "platform/tty_input.h"
 #include "platform/web/page.h"
-#include "platform/web/web.h"
 
 namespace {
 bool mode_set = false;
 std::uint8_t picture_rows[PICTURE_HEIGHT][SCREEN_WIDTH / 8];
+
+// Shows the screen on the canvas when the graphics mode is set.
+void display_show() {
+    if (!mode_set) return;
+    const std::uint8_t* framebuffer = graphics_framebuffer();
+    // Packed now, while the program waits, so that "Save as PNG" never calls into it.
+    for (int y = 0; y < PICTURE_HEIGHT; ++y) picture_pack_row(framebuffer, y, picture_rows[y]);
+    page_show_screen(framebuffer, SCREEN_WIDTH, SCREEN_HEIGHT, &picture_rows[0][0], PICTURE_HEIGHT);
+}
 }  // namespace
 
 // Nothing to choose: the page is the display.
@@ -38,13 +48,6 @@ void graphics_set_plan(const char* bytes, std::size_t count) {
 int graphics_wait_key() {
     console_flush_spinner();
     display_show();
-    return page_key();
-}
-
-void display_show() {
-    if (!mode_set) return;
-    const std::uint8_t* framebuffer = graphics_framebuffer();
-    // Packed now, while the program waits, so that "Save as PNG" never calls into it.
-    for (int y = 0; y < PICTURE_HEIGHT; ++y) graphics_pack_picture_row(framebuffer, y, picture_rows[y]);
-    page_show_screen(framebuffer, SCREEN_WIDTH, SCREEN_HEIGHT, &picture_rows[0][0], PICTURE_HEIGHT);
+    const int key = page_key();
+    return key == PAGE_KEY_OTHER ? KEY_OTHER : key;
 }

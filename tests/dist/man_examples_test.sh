@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The man page's examples, taken from the page as a reader sees them and run with the built program
 # as `wendril`: each must do what its sentence says.
-#   test_man_examples.sh PROGRAM PAGE SOURCE
+#   man_examples_test.sh PROGRAM PAGE SOURCE
 program="$1" page="$2" source="$3"
 source "$(dirname "$0")/common.sh"
 

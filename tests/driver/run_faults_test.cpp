@@ -3,6 +3,7 @@
 
 #include "driver/driver.h"
 #include "platform/files.h"
+#include "tests/support/file_doubles.h"
 #include "tests/support/support.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "driver/driver.h"
 #include "maze/maze.h"
 #include "platform/files.h"
+#include "tests/support/file_doubles.h"
 #include "platform/graphics.h"
 #include "relief/relief.h"
 #include "render/render.h"

@@ -4,18 +4,18 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/terminal_input.h"
+#include "platform/tty_input.h"
 
 // What the terminal answered; asked on the first call, when input and output are a terminal
 // that takes escape sequences (otherwise nothing is asked and nothing is known).
-const TerminalAnswer& terminal_answers();
+const TerminalAnswer& tty_answers();
 // An answer is still due (the device attributes have not come): a cursor position report
 // that arrives now is that answer.
-bool terminal_query_report_awaited();
+bool tty_query_report_awaited();
 // An answer that came after the timeout, at the front of BYTES, LENGTH bytes long.
-void terminal_query_late_answer(const std::string& bytes, std::size_t length);
+void tty_query_late_answer(const std::string& bytes, std::size_t length);
 // Inside tmux or GNU screen (TMUX, STY, TERM screen* or tmux*): images reach the terminal
 // outside only through a passthrough that is off by default, so nothing is asked about them.
-bool terminal_in_multiplexer();
+bool tty_in_multiplexer();
 // Nothing asked yet (for a new console).
-void terminal_query_forget();
+void tty_query_forget();

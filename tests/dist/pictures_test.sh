@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The README's pictures and the desktop icons in the tree are what the program draws now:
 # scripts/make-pictures makes them again from the built program, and every pixel must agree.
-#   test_pictures.sh PROGRAM SOURCE
+#   pictures_test.sh PROGRAM SOURCE
 set -uo pipefail
 program="$1" source="$2"
 

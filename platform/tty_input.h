@@ -48,8 +48,13 @@ InputToken next_input_token(const std::string& bytes, std::size_t start, bool at
 // Adds what one answer token says to ANSWER; figures out of bounds are dropped.
 void read_answer(const std::string& bytes, std::size_t start, std::size_t length, TerminalAnswer* answer);
 
+// Whole keys and answers off the front of BYTES as they complete: answers read into ANSWER,
+// keys appended to its typed. Returns how many bytes were taken; the rest is a key or an answer
+// still coming. REPORT_AWAITED as for next_input_token, until the device attributes arrive.
+// The query reads the terminal's answers with this, a chunk at a time.
+std::size_t tty_take_answers(const std::string& bytes, bool report_awaited, TerminalAnswer* answer);
 // BYTES taken as a whole: answers read, keys (and an unfinished tail) kept in typed.
-TerminalAnswer terminal_parse_answer(const std::string& bytes, bool report_awaited = true);
+TerminalAnswer tty_parse_answer(const std::string& bytes, bool report_awaited = true);
 
 // What a whole key means to the program: the byte itself for a key of one byte, KEY_OTHER
 // for any longer key.

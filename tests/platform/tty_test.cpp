@@ -1,4 +1,4 @@
-// The console on a pseudo-terminal, in process.
+// The terminal device on a pseudo-terminal, in process.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -9,12 +9,12 @@
 #include <string>
 
 #include "platform/console.h"
-#include "platform/console_internal.h"
+#include "platform/tty.h"
 
 namespace {
 
 // A pseudo-terminal as the console's standard input, in its own (canonical) settings.
-class ConsoleOnATerminal : public ::testing::Test {
+class TtyOnATerminal : public ::testing::Test {
 protected:
     int master = -1, terminal = -1;
 
@@ -24,10 +24,10 @@ protected:
             GTEST_SKIP() << "no pseudo-terminal here";
         terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
         ASSERT_GE(terminal, 0);
-        console_use_descriptors(terminal, -1);
+        tty_use_descriptors(terminal, -1);
     }
     void TearDown() override {
-        console_use_descriptors(0, 1);
+        tty_use_descriptors(0, 1);
         if (terminal >= 0) close(terminal);
         if (master >= 0) close(master);
     }
@@ -42,16 +42,16 @@ protected:
 
 // Holding the keys must not flush what was typed before (TCSANOW, not TCSAFLUSH): a key typed
 // while the phases run answers the next wait.
-TEST_F(ConsoleOnATerminal, HoldingTheKeysKeepsWhatWasTypedBefore) {
+TEST_F(TtyOnATerminal, HoldingTheKeysKeepsWhatWasTypedBefore) {
     for (const std::string typed : {"S\n", "q\n", "hello\n"}) {
         SCOPED_TRACE(typed);
         type_line(typed);
-        ASSERT_TRUE(console_hold_keys());
+        ASSERT_TRUE(tty_hold_keys());
         std::string read;
         pollfd p{terminal, POLLIN, 0};
         while (read.size() < typed.size() && poll(&p, 1, 2000) == 1)
-            read += static_cast<char>(console_read_input_byte());
-        console_release_keys();
+            read += static_cast<char>(tty_read_byte());
+        tty_release_keys();
         EXPECT_EQ(read, typed);
     }
 }

@@ -1,4 +1,4 @@
-#include "platform/terminal_input.h"
+#include "platform/tty_input.h"
 
 namespace {
 constexpr char ESC = '\x1b';
@@ -165,19 +165,22 @@ void read_answer(const std::string& bytes, std::size_t start, std::size_t length
     }
 }
 
-TerminalAnswer terminal_parse_answer(const std::string& bytes, bool report_awaited) {
-    TerminalAnswer result;
+std::size_t tty_take_answers(const std::string& bytes, bool report_awaited, TerminalAnswer* answer) {
     std::size_t i = 0;
     while (i < bytes.size()) {
-        InputToken token = next_input_token(bytes, i, false, report_awaited && !result.complete);
-        if (token.kind == InputKind::incomplete) {
-            result.typed.append(bytes, i, std::string::npos);
-            break;
-        }
-        if (token.kind == InputKind::key) result.typed.append(bytes, i, token.length);
-        else read_answer(bytes, i, token.length, &result);
+        InputToken token = next_input_token(bytes, i, false, report_awaited && !answer->complete);
+        if (token.kind == InputKind::incomplete) break;
+        if (token.kind == InputKind::key) answer->typed.append(bytes, i, token.length);
+        else read_answer(bytes, i, token.length, answer);
         i += token.length;
     }
+    return i;
+}
+
+TerminalAnswer tty_parse_answer(const std::string& bytes, bool report_awaited) {
+    TerminalAnswer result;
+    std::size_t taken = tty_take_answers(bytes, report_awaited, &result);
+    result.typed.append(bytes, taken, std::string::npos);
     return result;
 }
 

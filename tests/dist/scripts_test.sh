@@ -5,7 +5,7 @@
 # the program as the words given; the test build configured with the page's full path; make install
 # and make uninstall with a relative DESTDIR, the uninstall after make clean building nothing and
 # removing every folder the install made and no other.
-#   test_scripts.sh SOURCE
+#   scripts_test.sh SOURCE
 source="$1"
 source "$(dirname "$0")/common.sh"
 

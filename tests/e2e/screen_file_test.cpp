@@ -58,17 +58,19 @@ std::vector<std::string> temporaries(const std::string& dir, const std::string& 
 const std::string FIRST_TEMPORARY = ".wendril-screen-aaaaaaaaaaaa";  // from all-zero random bytes
 }  // namespace
 
-TEST(ScreenFile, HostileSetUpsChangeNothingButTheTarget) {
-    struct Case {
-        const char* name;
-        std::string target;  // relative to the run's directory
-        std::function<void(const std::string& dir)> set_up;
-        std::vector<std::string> env;  // interposing library settings; needs the library when given
-        bool written;
-        std::string planted;  // a planted name that must still be a link to the victim afterwards
-    };
+namespace {
+struct HostileCase {
+    const char* name;
+    std::string target;  // relative to the run's directory
+    std::function<void(const std::string& dir)> set_up;
+    std::vector<std::string> env;  // interposing library settings; needs the library when given
+    bool written;
+    std::string planted;  // a planted name that must still be a link to the victim afterwards
+};
+
+std::vector<HostileCase> hostile_cases() {
     const std::string long_name = std::string(251, 'n') + ".pbm";
-    const std::vector<Case> cases = {
+    return {
         {"a link at the old fixed temporary name", "maze.pbm",
          [](const std::string& d) { ASSERT_EQ(symlink("victim", (d + "/maze.pbm.part").c_str()), 0); }, {}, true,
          "maze.pbm.part"},
@@ -86,12 +88,13 @@ TEST(ScreenFile, HostileSetUpsChangeNothingButTheTarget) {
          [](const std::string& d) { ASSERT_EQ(mkdir((d + "/maze.pbm").c_str(), 0755), 0); }, {}, false, ""},
         {"a target name of 255 characters", long_name, [](const std::string&) {}, {}, true, ""},
     };
-    for (const Case& c : cases) {
+}
+
+// The cases without a setting of the interposing library, or those with one.
+void run_hostile_cases(bool with_interposer) {
+    for (const HostileCase& c : hostile_cases()) {
+        if (c.env.empty() == with_interposer) continue;
         SCOPED_TRACE(c.name);
-        if (!c.env.empty() && interpose_library().empty()) {
-            std::printf("skipped %s: this build has no interposing library\n", c.name);
-            continue;
-        }
         TempDirectory dir;
         write_text(dir.path + "/victim", PRECIOUS);
         c.set_up(dir.path);
@@ -119,8 +122,19 @@ TEST(ScreenFile, HostileSetUpsChangeNothingButTheTarget) {
         EXPECT_FALSE(file_exists(dir.path + "/WENDRIL.MEM"));
     }
 }
+}  // namespace
 
-TEST(ScreenFile, AFullDiskLeavesTheOldPictureAndNothingBeside) {
+TEST(ScreenFile, HostileSetUpsChangeNothingButTheTarget) { run_hostile_cases(false); }
+
+TEST(ScreenFile, HostileSetUpsAtTheTemporarysNamesChangeNothingButTheTarget) {
+    if (interpose_library().empty()) GTEST_SKIP() << "this build has no interposing library (it fixes the names)";
+    run_hostile_cases(true);
+}
+
+namespace {
+// A full disk under the target, with a nameless temporary or (the interposing library taking
+// O_TMPFILE away) a named one.
+void full_disk_under_the_target(bool nameless) {
     TempDirectory dir;
     const std::string small = dir.path + "/small";
     mkdir(small.c_str(), 0755);
@@ -128,26 +142,26 @@ TEST(ScreenFile, AFullDiskLeavesTheOldPictureAndNothingBeside) {
     if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=12k") != 0) {
         GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << ")";
     }
-    struct Case {
-        const char* name;
-        bool nameless;
-    };
-    for (Case c : {Case{"nameless temporary", true}, Case{"named temporary", false}}) {
-        SCOPED_TRACE(c.name);
-        if (!c.nameless && interpose_library().empty()) continue;
-        write_text(small + "/maze.pbm", PRECIOUS);
-        RunOptions o = headless(dir.path, small + "/maze.pbm");
-        if (!c.nameless) {
-            o.env.push_back("LD_PRELOAD=" + interpose_library());
-            o.env.push_back("WENDRIL_TEST_NO_TMPFILE=1");
-        }
-        ProgramResult r = run_program(o);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
-        EXPECT_EQ(read_file(small + "/maze.pbm"), PRECIOUS);
-        EXPECT_EQ(directory_entries(small), std::vector<std::string>{"maze.pbm"});
+    write_text(small + "/maze.pbm", PRECIOUS);
+    RunOptions o = headless(dir.path, small + "/maze.pbm");
+    if (!nameless) {
+        o.env.push_back("LD_PRELOAD=" + interpose_library());
+        o.env.push_back("WENDRIL_TEST_NO_TMPFILE=1");
     }
+    ProgramResult r = run_program(o);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(small + "/maze.pbm"), PRECIOUS);
+    EXPECT_EQ(directory_entries(small), std::vector<std::string>{"maze.pbm"});
     umount(small.c_str());
+}
+}  // namespace
+
+TEST(ScreenFile, AFullDiskLeavesTheOldPictureAndNothingBeside) { full_disk_under_the_target(true); }
+
+TEST(ScreenFile, AFullDiskLeavesTheOldPictureAndNothingBesideANamedTemporary) {
+    if (interpose_library().empty()) GTEST_SKIP() << "this build has no interposing library (it takes O_TMPFILE away)";
+    full_disk_under_the_target(false);
 }
 
 TEST(ScreenFile, AWritableTargetInADirectoryThatCannotTakeANewFileIsLeftAsItWas) {

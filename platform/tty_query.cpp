@@ -1,10 +1,10 @@
-#include "platform/terminal_query.h"
+#include "platform/tty_query.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
-#include "platform/console_internal.h"
+#include "platform/tty.h"
 
 namespace {
 // From the moment the questions are out; typing does not stretch it.
@@ -35,7 +35,7 @@ bool term_starts_with(const char* prefix) {
 bool in_kitty() { return set("KITTY_WINDOW_ID") || term_starts_with("xterm-kitty"); }
 
 std::string questions() {
-    const bool multiplexer = terminal_in_multiplexer();
+    const bool multiplexer = tty_in_multiplexer();
     std::string q = CURSOR_QUESTION;
     if (!multiplexer) q += KITTY_QUESTION;
     q += CELL_QUESTION;
@@ -43,9 +43,13 @@ std::string questions() {
     return q + ATTRIBUTES_QUESTION;
 }
 
-bool asked = false;
-bool sent = false;
-TerminalAnswer answers;
+// Asked once a run: whether it was, whether the questions went out, what came back.
+struct Query {
+    bool asked = false;
+    bool sent = false;
+    TerminalAnswer answers;
+};
+Query query;
 
 long milliseconds_since(const timespec& start) {
     timespec now;
@@ -54,63 +58,53 @@ long milliseconds_since(const timespec& start) {
 }
 
 void ask() {
-    if (!console_takes_escapes() || !console_hold_keys()) return;
-    console_write_control(questions().c_str());
-    sent = true;
-    timespec sent;
-    clock_gettime(CLOCK_MONOTONIC, &sent);
+    if (!tty_takes_escapes() || !tty_hold_keys()) return;
+    tty_write_control(questions().c_str());
+    query.sent = true;
+    timespec sent_at;
+    clock_gettime(CLOCK_MONOTONIC, &sent_at);
     std::string reply;
     std::size_t read = 0;
-    while (!answers.complete && read < MOST_READ) {
-        long left = ANSWER_TIMEOUT_MS - milliseconds_since(sent);
+    while (!query.answers.complete && read < MOST_READ) {
+        long left = ANSWER_TIMEOUT_MS - milliseconds_since(sent_at);
         if (left <= 0) break;
-        int ready = console_wait_input(static_cast<int>(left));
-        if (ready < 0) continue;
-        if (ready == 0) break;
-        int c = console_read_input_byte();
-        if (c < 0) break;
+        TtyWait wait = tty_wait_input(static_cast<int>(left));
+        if (wait == TtyWait::signal) continue;
+        if (wait == TtyWait::timeout) break;
+        int c = tty_read_byte();
+        if (c == TTY_END) break;
         ++read;
         reply.push_back(static_cast<char>(c));
         // Whole keys and answers off the front as they complete; an unfinished one waits.
-        std::size_t i = 0;
-        while (i < reply.size()) {
-            InputToken token = next_input_token(reply, i, false, !answers.complete);
-            if (token.kind == InputKind::incomplete) break;
-            if (token.kind == InputKind::key) answers.typed.append(reply, i, token.length);
-            else read_answer(reply, i, token.length, &answers);
-            i += token.length;
-        }
-        reply.erase(0, i);
+        reply.erase(0, tty_take_answers(reply, true, &query.answers));
     }
-    console_release_keys();
-    console_keep_typed(answers.typed + reply);
-    answers.typed.clear();
+    tty_release_keys();
+    tty_keep_typed(query.answers.typed + reply);
+    query.answers.typed.clear();
 }
 }  // namespace
 
-bool terminal_in_multiplexer() {
+bool tty_in_multiplexer() {
     return set("TMUX") || set("STY") || term_starts_with("screen") || term_starts_with("tmux");
 }
 
-const TerminalAnswer& terminal_answers() {
-    if (!asked) {
-        asked = true;
+const TerminalAnswer& tty_answers() {
+    if (!query.asked) {
+        query.asked = true;
         ask();
     }
-    return answers;
+    return query.answers;
 }
 
-bool terminal_query_report_awaited() { return sent && !answers.complete; }
+bool tty_query_report_awaited() { return query.sent && !query.answers.complete; }
 
-void terminal_query_late_answer(const std::string& bytes, std::size_t length) {
+void tty_query_late_answer(const std::string& bytes, std::size_t length) {
     // Only the end of it matters now: later reads know nothing more is due.
     TerminalAnswer late;
     read_answer(bytes, 0, length, &late);
-    if (late.complete) answers.complete = true;
+    if (late.complete) query.answers.complete = true;
 }
 
-void terminal_query_forget() {
-    asked = false;
-    sent = false;
-    answers = TerminalAnswer{};
+void tty_query_forget() {
+    query = Query{};
 }

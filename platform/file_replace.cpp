@@ -1,0 +1,179 @@
+#include "platform/file_replace.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/files.h"
+#include "platform/owned_files.h"
+#include "platform/signals.h"
+#include "platform/write_all.h"
+
+namespace {
+// Writes everything, continuing a write the kernel completes in parts; a write that stops
+// short is a full disk.
+int write_whole(int fd, const void* bytes, std::size_t count) {
+    if (write_all(fd, bytes, count) == count) return 0;
+    return errno != 0 ? errno : ENOSPC;
+}
+
+// DIRECTORY/.wendril-screen-XXXXXXXXXXXX: short, so that a target name of any valid length
+// has room beside it, and never the name of a file the user has.
+bool fresh_name(const char* directory, char* path, std::size_t size) {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char random[12];
+    if (getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        std::uint64_t mix = static_cast<std::uint64_t>(now.tv_nsec) * 2654435761U ^ static_cast<std::uint64_t>(getpid());
+        for (unsigned char& r : random) {
+            mix = mix * 6364136223846793005U + 1442695040888963407U;
+            r = static_cast<unsigned char>(mix >> 56);
+        }
+    }
+    char suffix[sizeof random + 1];
+    for (std::size_t k = 0; k < sizeof random; ++k) suffix[k] = letters[random[k] % (sizeof letters - 1)];
+    suffix[sizeof random] = '\0';
+    int n = std::snprintf(path, size, "%s/.wendril-screen-%s", directory, suffix);
+    return n > 0 && static_cast<std::size_t>(n) < size;
+}
+
+// The temporary gets its name and becomes TARGET with ending signals held, so that a signal
+// finds it either nameless, or named and owned, or gone.
+int name_and_rename(int fd, const char* directory, const char* target) {
+    sigset_t before;
+    signals_hold_endings(&before);
+    char temporary_path[PATH_MAX];
+    char proc_path[64];
+    std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd);
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        if (!fresh_name(directory, temporary_path, sizeof temporary_path)) {
+            error = ENAMETOOLONG;
+            break;
+        }
+        error = linkat(AT_FDCWD, proc_path, AT_FDCWD, temporary_path, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+        // Without /proc, a privileged run can still link the open file itself.
+        if (error == ENOENT) error = linkat(fd, "", AT_FDCWD, temporary_path, AT_EMPTY_PATH) == 0 ? 0 : errno;
+    }
+    if (error == 0) {
+        owned_files_keep_temporary(temporary_path);
+        if (rename(temporary_path, target) != 0) {
+            error = errno;
+            unlink(temporary_path);
+        }
+        owned_files_drop_temporary();
+    }
+    signals_release_endings(&before);
+    return error;
+}
+
+// What the new file takes over from the regular file it replaces, as sed -i and editors do.
+struct Replaced {
+    bool regular_file = false;
+    struct stat status {};
+};
+
+Replaced what_is_replaced(const char* target) {
+    Replaced replaced;
+    replaced.regular_file = lstat(target, &replaced.status) == 0 && S_ISREG(replaced.status.st_mode);
+    return replaced;
+}
+
+// The old file's owner, group and permissions for the new one FD, before a byte is in it; a new
+// file keeps the 0666 less the umask it was made with. A group that cannot be kept gets no
+// access: the group the new file has instead never gains what the old one had. 0 or the errno.
+int take_over(int fd, const Replaced& replaced) {
+    if (!replaced.regular_file) return 0;
+    const struct stat& old = replaced.status;
+    mode_t mode = old.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO);
+    // Only root may give a file away; anyone may give it a group of their own.
+    if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        struct stat now;
+        if (fstat(fd, &now) != 0) return errno;
+        if (now.st_gid != old.st_gid) mode &= ~S_IRWXG;
+    }
+    return fchmod(fd, mode) == 0 ? 0 : errno;
+}
+
+// A file with a fresh name beside TARGET, for file systems without nameless files; a signal
+// while it is written removes it.
+ReplaceResult replace_through_named(const char* directory, const char* target, const Replaced& replaced,
+                                    const void* bytes, std::size_t count) {
+    sigset_t before;
+    signals_hold_endings(&before);
+    char temporary_path[PATH_MAX];
+    bool owns_temporary = false;
+    int fd = -1;
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        if (!fresh_name(directory, temporary_path, sizeof temporary_path)) {
+            error = ENAMETOOLONG;
+            break;
+        }
+        // O_EXCL: a link planted at the name is never followed, only the name skipped.
+        fd = open(temporary_path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        error = fd >= 0 ? 0 : errno;
+    }
+    if (error == 0) {
+        owns_temporary = owned_files_keep_temporary(temporary_path);
+        fd = file_above_standard_descriptors(fd);
+        if (fd < 0) error = errno;
+    }
+    signals_release_endings(&before);
+    if (error != 0) {
+        if (owns_temporary) {
+            unlink(temporary_path);
+            owned_files_drop_temporary();
+        }
+        return {error, true};
+    }
+    error = take_over(fd, replaced);
+    if (error == 0) error = write_whole(fd, bytes, count);
+    if (close(fd) != 0 && error == 0) error = errno;
+    signals_hold_endings(&before);
+    if (error == 0 && rename(temporary_path, target) != 0) error = errno;
+    if (error != 0) unlink(temporary_path);
+    owned_files_drop_temporary();
+    signals_release_endings(&before);
+    return {error, false};
+}
+}  // namespace
+
+ReplaceResult file_replace(const char* target, const void* bytes, std::size_t count) {
+    char directory[PATH_MAX];
+    const char* slash = std::strrchr(target, '/');
+    std::size_t length = slash == nullptr ? 1 : (slash == target ? 1 : static_cast<std::size_t>(slash - target));
+    if (length >= sizeof directory) return {ENAMETOOLONG, true};
+    if (slash == nullptr) std::memcpy(directory, ".", 2);
+    else {
+        std::memcpy(directory, slash == target ? "/" : target, length);
+        directory[length] = '\0';
+    }
+    const Replaced replaced = what_is_replaced(target);
+    // Nameless while it is written: nothing to remove if the run ends meanwhile, even by SIGKILL.
+    int fd = file_above_standard_descriptors(open(directory, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    if (fd < 0) {
+        int e = errno;
+        // Kernels and file systems without nameless files say so in these ways.
+        if (e == EOPNOTSUPP || e == EISDIR || e == EINVAL) return replace_through_named(directory, target, replaced, bytes, count);
+        return {e, true};
+    }
+    int error = take_over(fd, replaced);
+    if (error == 0) error = write_whole(fd, bytes, count);
+    bool cannot_link = false;
+    if (error == 0) {
+        error = name_and_rename(fd, directory, target);
+        cannot_link = error == ENOENT || error == EPERM || error == EOPNOTSUPP;
+    }
+    close(fd);
+    if (cannot_link) return replace_through_named(directory, target, replaced, bytes, count);
+    return {error, false};
+}

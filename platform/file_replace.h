@@ -1,0 +1,16 @@
+// A file replaced whole or not at all: the screen file.
+#pragma once
+#include <cstddef>
+
+// Writes BYTES to a new file and renames it over TARGET, so TARGET is either the old file or
+// the whole new one. The new file is made beside TARGET without a name while it is written
+// where the file system allows, else under a fresh name of its own, never through a link; a
+// symbolic link at TARGET is replaced, not followed. The new file takes over a regular file's
+// permissions, owner and group (those the process may give it; a group it cannot keep gets no
+// access) before a byte is in it; a new file has 0666 less the umask. 0, or the errno of the
+// failure, which leaves TARGET untouched and nothing beside it.
+struct ReplaceResult {
+    int error;
+    bool making_the_new_file;  // the failure was in making the new file beside TARGET
+};
+ReplaceResult file_replace(const char* target, const void* bytes, std::size_t count);

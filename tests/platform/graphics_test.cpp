@@ -1,0 +1,46 @@
+// The graphics service in process, without a display: what one run's settings leave behind.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/console.h"
+#include "platform/graphics.h"
+#include "tests/support/support.h"
+
+namespace {
+// Shows the screen once (saving it to WENDRIL_SCREEN) and takes the end of an empty input as the key.
+void show_and_wait_for_the_end() {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[1]);
+    console_use_descriptors(ends[0], -1);
+    graphics_wait_key();
+    console_use_descriptors(0, 1);
+    close(ends[0]);
+}
+}  // namespace
+
+TEST(Graphics, AScreenFileThatFailedIsNoFailureOfTheNextSettings) {
+    TempDirectory dir;
+    setenv("WENDRIL_DISPLAY", "none", 1);
+    setenv("WENDRIL_SCREEN", (dir.path + "/missing/screen.pbm").c_str(), 1);
+    ASSERT_TRUE(graphics_configure());
+    ASSERT_TRUE(graphics_set_mode());
+    show_and_wait_for_the_end();
+    EXPECT_TRUE(graphics_screen_file_failed());
+    graphics_restore_mode();
+
+    setenv("WENDRIL_SCREEN", (dir.path + "/screen.pbm").c_str(), 1);
+    ASSERT_TRUE(graphics_configure());
+    EXPECT_FALSE(graphics_screen_file_failed()) << "the failure of the settings before is still reported";
+    ASSERT_TRUE(graphics_set_mode());
+    show_and_wait_for_the_end();
+    EXPECT_FALSE(graphics_screen_file_failed());
+    graphics_restore_mode();
+    unsetenv("WENDRIL_DISPLAY");
+    unsetenv("WENDRIL_SCREEN");
+}
