@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 
 #include "driver/driver.h"
@@ -27,6 +28,11 @@ int row_of(const std::vector<std::string>& lines, const std::string& start) {
     for (std::size_t k = 0; k < lines.size(); ++k)
         if (lines[k].rfind(start, 0) == 0) return static_cast<int>(k);
     return -1;
+}
+
+long scratch_bytes(const std::string& path) {
+    struct stat s {};
+    return stat(path.c_str(), &s) == 0 ? static_cast<long>(s.st_size) : -1;
 }
 
 int non_blank_rows(const std::vector<std::string>& lines) {
@@ -117,10 +123,10 @@ TEST(InteractiveTerminal, CtrlCInTheMiddleOfThePhasesPutsTheTerminalBack) {
         ASSERT_GT(pid, 0);
         run.pane->type("hello");
         run.pane->key("Enter");
+        // The scratch file is made before the prompt; it grows once the seed line is read and the
+        // maze carved, when the relief's phases begin.
         const std::string scratch = dir.path + "/WENDRIL.MEM";
-        for (int k = 0; k < 20000 && !file_exists(scratch); ++k) std::this_thread::sleep_for(std::chrono::microseconds(250));
-        // Past the instant of its creation, before which a signal cannot know the file is this run's.
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        for (int k = 0; k < 20000 && scratch_bytes(scratch) <= 0; ++k) std::this_thread::sleep_for(std::chrono::microseconds(250));
         kill(pid, SIGSTOP);
         if (!file_exists(scratch) || run.pane->format("alternate_on") != "0") {
             kill(pid, SIGCONT);
