@@ -96,5 +96,6 @@ void stamp_block(char** raster, std::int16_t x, std::int16_t y);
 // point (row r, column c) is at (c * sqrt(3) / 2, r) in its units, each cell a flat-topped
 // hexagon whose side is drawn where the grid holds "W" at the side's midpoint; with SOLUTION,
 // one line through the "S" points from the entrance to the exit. SEED goes into its title.
-std::string maze_plan_svg(char** cells, std::int16_t last_cell_row, std::int16_t last_cell_column,
-                          const char* seed, bool solution);
+// A headless run without a plan never draws one: cold keeps it small and out of the hot code.
+[[gnu::cold]] std::string maze_plan_svg(char** cells, std::int16_t last_cell_row,
+                                        std::int16_t last_cell_column, const char* seed, bool solution);
