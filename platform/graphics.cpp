@@ -26,9 +26,12 @@ struct DisplaySettings {
 bool mode_set = false;
 DisplayKind open_kind = DisplayKind::none;
 DisplaySettings settings;
-std::string screen_failure, screen_failure_name;
+// The last failure to save a file at a wait: the file's name (numbered) and why.
+struct FileFailure {
+    std::string name, reason;
+};
+FileFailure screen_failure, plan_failure;
 std::string plan_bytes;  // empty until the driver hands a plan over
-std::string plan_failure, plan_failure_name;
 int waits = 0;  // key waits with the graphics mode set, this one included
 
 bool ends_with(const std::string& s, const char* suffix) {
@@ -90,15 +93,13 @@ void report_display_failure(const char* what, const std::string& reason) {
 }
 }  // namespace
 
-bool graphics_screen_file_failed() { return !screen_failure.empty() || !plan_failure.empty(); }
+bool graphics_screen_file_failed() { return !screen_failure.reason.empty() || !plan_failure.reason.empty(); }
 
 bool graphics_configure() {
     settings = DisplaySettings{};
     // What the settings before left: nothing of it is this run's.
-    screen_failure.clear();
-    screen_failure_name.clear();
-    plan_failure.clear();
-    plan_failure_name.clear();
+    screen_failure = FileFailure{};
+    plan_failure = FileFailure{};
     waits = 0;
     plan_bytes.clear();
     const char* display = std::getenv("WENDRIL_DISPLAY");
@@ -171,7 +172,8 @@ bool graphics_set_mode() {
         case DisplayKind::automatic:
             open_kind = open_automatically(&reason);
             if (open_kind == DisplayKind::none && memory_ran_out_in(reason)) memory_exhausted();
-            if (open_kind == DisplayKind::none && !off_screen_ok) std::fprintf(stderr, "wendril: no display: %s\n", printable(reason).c_str());
+            if (open_kind == DisplayKind::none && !off_screen_ok)
+                std::fprintf(stderr, "wendril: no display: %s\n", printable(reason).c_str());
             break;
         case DisplayKind::none:
             break;
@@ -197,20 +199,22 @@ int window_or_terminal_key() {
 }
 }  // namespace
 
+namespace {
+void report_file_failure(const char* what, const FileFailure& failure) {
+    if (failure.reason.empty()) return;
+    std::fprintf(stderr, "wendril: cannot write the %s file \"%s\": %s\n", what,
+                 printable(failure.name).c_str(), printable(failure.reason).c_str());
+}
+}  // namespace
+
 void graphics_restore_mode() {
     if (!mode_set) return;
     mode_set = false;
     if (open_kind == DisplayKind::window) window_close();
     if (open_kind == DisplayKind::terminal) terminal_display_close();
     open_kind = DisplayKind::none;
-    if (!screen_failure.empty()) {
-        std::fprintf(stderr, "wendril: cannot write the screen file \"%s\": %s\n",
-                     printable(screen_failure_name).c_str(), printable(screen_failure).c_str());
-    }
-    if (!plan_failure.empty()) {
-        std::fprintf(stderr, "wendril: cannot write the plan file \"%s\": %s\n",
-                     printable(plan_failure_name).c_str(), printable(plan_failure).c_str());
-    }
+    report_file_failure("screen", screen_failure);
+    report_file_failure("plan", plan_failure);
 }
 
 namespace {
@@ -226,16 +230,14 @@ int wait_key() {
             ScreenFileResult saved = screen_file_write(name, framebuffer, &reason);
             if (saved == ScreenFileResult::out_of_memory) memory_exhausted();
             if (saved != ScreenFileResult::written) {
-                screen_failure = reason.empty() ? "out of memory" : reason;
-                screen_failure_name = name;
+                screen_failure = FileFailure{name, reason.empty() ? "out of memory" : reason};
             }
         }
         if (!settings.plan_file.empty() && !plan_bytes.empty()) {
             std::string reason;
             numbered_name(settings.plan_file, waits, &name, &bad);
             if (!screen_file_replace(name, plan_bytes.data(), plan_bytes.size(), &reason)) {
-                plan_failure = reason;
-                plan_failure_name = name;
+                plan_failure = FileFailure{name, reason};
             }
         }
         if (open_kind == DisplayKind::window) {
