@@ -1,8 +1,9 @@
 // Chromium driven by puppeteer-core (from the modules make test installs, tests/web/package.json):
 // it starts the browser on a pipe, keeps the protocol's sessions and ends the browser with us.
-// The tests see a small object of their own over it: raw DevTools commands and events for what
-// they pin down to the message (evaluate without a user gesture, navigation as a person's
-// address bar makes it), puppeteer's keyboard, mouse and screenshot for the rest.
+// The tests see a small object of their own over it. A page is a tab with a DevTools session of
+// its own and nothing else enabled in it: a puppeteer Page would switch on its network, lifecycle
+// and isolated-world tracking, which slows the page's own load by a fifth (make bench-web).
+// Keys and clicks go through puppeteer's keyboard and mouse on that session.
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -10,6 +11,7 @@ import { join } from 'node:path';
 import { importInstalled } from './harness.mjs';
 
 const { default: puppeteer } = await importInstalled('puppeteer-core');
+const { CdpKeyboard, CdpMouse } = await importInstalled('puppeteer-core/lib/esm/puppeteer/cdp/Input.js');
 
 // The protocol's events on SESSION, as {method, params, sessionId} to LISTENER; puppeteer's own
 // events on the session (symbols, lower-case names) are not the protocol's.
@@ -56,7 +58,9 @@ export async function launchChromium(executable, { width = 1280, height = 1024 }
   const listeners = [];
   const toListeners = (message) => { for (const listener of listeners.slice()) listener(message); };
   forwardEvents(session, toListeners);
+  const pages = [];
   const browser = {
+    // Puppeteer's own Browser, for a library that takes one (Lighthouse).
     puppeteer: launched,
     // Browser-wide commands; with SESSIONID, a command in that page's session.
     send(method, params = {}, sessionId = undefined) {
@@ -72,7 +76,9 @@ export async function launchChromium(executable, { width = 1280, height = 1024 }
       if (i >= 0) listeners.splice(i, 1);
     },
     async newPage() {
-      const page = await makePage(await launched.newPage());
+      const { targetId } = await session.send('Target.createTarget', { url: 'about:blank' });
+      const { sessionId } = await session.send('Target.attachToTarget', { targetId, flatten: true });
+      const page = makePage(session.connection().session(sessionId));
       forwardEvents(page.session, toListeners);
       pages.push(page);
       return page;
@@ -88,16 +94,15 @@ export async function launchChromium(executable, { width = 1280, height = 1024 }
       rmSync(profile, { recursive: true, force: true });
     },
   };
-  const pages = [];
   return browser;
 }
 
-// One tab: commands in a session of its own, and the few things a test does with a page.
-async function makePage(tab) {
-  const session = await tab.createCDPSession();
+// One tab: commands in its session, and the few things a test does with a page.
+function makePage(session) {
   const send = (method, params = {}) => session.send(method, params);
+  const keyboard = new CdpKeyboard(session);
+  const mouse = new CdpMouse(session, keyboard);
   const page = {
-    puppeteer: tab,
     session,
     sessionId: session.id(),
     send,
@@ -129,27 +134,27 @@ async function makePage(tab) {
       await page.waitFor(`location.href === ${JSON.stringify(url)} && document.readyState === "complete"`, url);
     },
     // A key press as a keyboard makes it: KEY is a key's name ("Enter", "S", "Space", "F11"),
-    // with modifiers held before it ("Alt+s", "Shift+Tab"). The key goes down before the call
-    // returns and the promise ends with its release, so presses not awaited overlap as a quick
-    // typist's do (callers may still pass { wait: false } for that).
+    // with modifiers held before it ("Alt+s", "Shift+Tab"). Every event of it is sent at once,
+    // as a keyboard's arrive: a release sent only once the press is answered would land in the
+    // middle of the run the press started and cost the picture a fifth more time (make
+    // bench-web). Presses not awaited overlap as a quick typist's do ({ wait: false } is taken).
     press(key) {
       const parts = key === '+' ? ['+'] : key.split('+');
       const name = parts.pop();
-      return (async () => {
-        for (const modifier of parts) await tab.keyboard.down(modifier);
-        await tab.keyboard.press(name);
-        for (const modifier of parts.reverse()) await tab.keyboard.up(modifier);
-      })();
+      return Promise.all([...parts.map((m) => keyboard.down(m)), keyboard.down(name), keyboard.up(name),
+                          ...parts.reverse().map((m) => keyboard.up(m))]);
     },
-    async type(text) { await tab.keyboard.sendCharacter(text); },
+    async type(text) { await keyboard.sendCharacter(text); },
     // A click at the middle of the first element SELECTOR finds, where it is now: no scrolling.
     async click(selector) {
       const box = await page.evaluate(`(() => { const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
                                                 return [r.x + r.width / 2, r.y + r.height / 2]; })()`);
-      await tab.mouse.click(box[0], box[1]);
+      await mouse.click(box[0], box[1]);
     },
+    // The viewport, or CLIP of it ({x, y, width, height} in CSS pixels), as PNG bytes.
     async screenshot(clip = undefined) {
-      return Buffer.from(await tab.screenshot(clip ? { type: 'png', clip } : { type: 'png' }));
+      const { data } = await send('Page.captureScreenshot', clip ? { format: 'png', clip: { ...clip, scale: 1 } } : { format: 'png' });
+      return Buffer.from(data, 'base64');
     },
   };
   return page;

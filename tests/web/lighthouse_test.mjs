@@ -39,10 +39,10 @@ const browser = await launchChromium(options.chromium);
 let failed = 0;
 try {
   for (const preset of PRESETS) {
-    const page = await browser.newPage();
+    const tab = await browser.puppeteer.newPage();
     const result = await lighthouse(url, { logLevel: 'error', output: 'json', onlyCategories: ['performance', ...HELD] },
-                                    preset.config, page.puppeteer);
-    await page.puppeteer.close();
+                                    preset.config, tab);
+    await tab.close();
     const lhr = result.lhr;
     writeFileSync(join(resolve(options.out), `${preset.name}.json`), result.report);
     if (lhr.runtimeError) throw new Error(`${preset.name}: ${lhr.runtimeError.code}: ${lhr.runtimeError.message}`);
