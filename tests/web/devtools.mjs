@@ -12,6 +12,7 @@ import { importInstalled } from './harness.mjs';
 
 const { default: puppeteer } = await importInstalled('puppeteer-core');
 const { CdpKeyboard, CdpMouse } = await importInstalled('puppeteer-core/lib/esm/puppeteer/cdp/Input.js');
+const { _keyDefinitions: US_KEYS } = await importInstalled('puppeteer-core/lib/esm/puppeteer/common/USKeyboardLayout.js');
 
 // The protocol's events on SESSION, as {method, params, sessionId} to LISTENER; puppeteer's own
 // events on the session (symbols, lower-case names) are not the protocol's.
@@ -141,8 +142,18 @@ function makePage(session) {
     press(key) {
       const parts = key === '+' ? ['+'] : key.split('+');
       const name = parts.pop();
-      return Promise.all([...parts.map((m) => keyboard.down(m)), keyboard.down(name), keyboard.up(name),
-                          ...parts.reverse().map((m) => keyboard.up(m))]);
+      const held = parts.map((m) => keyboard.down(m));
+      let own;
+      if (name in US_KEYS) {
+        own = [keyboard.down(name), keyboard.up(name)];
+      } else {
+        // A character with no key of its own on a US keyboard ("é"): the key of a layout that has it.
+        const event = { key: name, modifiers: keyboard._modifiers };
+        const text = keyboard._modifiers & ~8 ? '' : name;
+        own = [send('Input.dispatchKeyEvent', { ...event, type: text ? 'keyDown' : 'rawKeyDown', text, unmodifiedText: text }),
+               send('Input.dispatchKeyEvent', { ...event, type: 'keyUp' })];
+      }
+      return Promise.all([...held, ...own, ...parts.reverse().map((m) => keyboard.up(m))]);
     },
     async type(text) { await keyboard.sendCharacter(text); },
     // A click at the middle of the first element SELECTOR finds, where it is now: no scrolling.
