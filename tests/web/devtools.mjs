@@ -3,7 +3,8 @@
 // The tests see a small object of their own over it. A page is a tab with a DevTools session of
 // its own and nothing else enabled in it: a puppeteer Page would switch on its network, lifecycle
 // and isolated-world tracking, which slows the page's own load by a fifth (make bench-web).
-// Keys and clicks go through puppeteer's keyboard and mouse on that session.
+// Keys and clicks go through puppeteer's keyboard and mouse on that session (from its Input
+// module, which the package does not name as its interface: the lockfile pins the version).
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
