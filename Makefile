@@ -77,11 +77,13 @@ web-build:
 	@cmake --build $(call path,$(WEB_BUILD)) -j $(JOBS)
 
 # The page against the native program, in turns: Enter to the picture, and the page's load time.
+# Chromium is driven by the test's npm modules, which npm ci puts in the build folder.
 bench-web:
 	@scripts/install-deps test
-	@$(call build_locked,$(BUILD),,--target wendril)
+	@$(call build_locked,$(BUILD),,--target wendril web_test_modules)
 	@$(MAKE) web-build
-	@node bench/web.mjs --page $(call path,$(WEB_BUILD)/page) --wendril $(call path,$(BUILD)/wendril)
+	@WENDRIL_WEB_MODULES=$(call path,$(BUILD)/web-modules/node_modules) \
+	  node bench/web.mjs --page $(call path,$(WEB_BUILD)/page) --wendril $(call path,$(BUILD)/wendril)
 
 bench:
 	@scripts/install-deps bench

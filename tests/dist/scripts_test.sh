@@ -4,7 +4,7 @@
 # lock first, so the order is forced, not hoped for); the arguments of `./wendril-dev run` reaching
 # the program as the words given; the test build configured with the page's full path; make install
 # and make uninstall with a relative DESTDIR, the uninstall after make clean building nothing and
-# removing every folder the install made and no other.
+# removing every folder the install made and no other; a package that a command on PATH stands for.
 #   scripts_test.sh SOURCE
 source="$1"
 source "$(dirname "$0")/common.sh"
@@ -109,5 +109,22 @@ expected="stage
 stage/opt
 stage/opt/other"
 [ "$left" = "$expected" ] || fail "after make uninstall:$(diff <(echo "$expected") <(echo "$left"))"
+
+# A package line "PACKAGE command:NAME": NAME on PATH stands for the package, a missing NAME
+# leaves it to apt-get (a stand-in that notes what it is asked; as root only, where install-deps
+# calls it without sudo).
+if [ "$(id -u)" -eq 0 ]; then
+  mkdir -p "$work/bin"
+  printf '#!/bin/sh\necho "$*" >>"%s/apt-get.log"\n' "$work" >"$work/bin/apt-get"
+  chmod +x "$work/bin/apt-get"
+  printf '# a list of one\nwendril-no-such-package command:sh\n' >"$clone/scripts/packages/web"
+  out="$(PATH="$work/bin:$PATH" "$clone/scripts/install-deps" web 2>&1)" || fail "install-deps with the command on PATH: $out"
+  [ -z "$out" ] && [ ! -e "$work/apt-get.log" ] || fail "install-deps installed a package whose command is on PATH: $out"
+  printf 'wendril-no-such-package command:wendril-no-such-command\n' >"$clone/scripts/packages/web"
+  PATH="$work/bin:$PATH" "$clone/scripts/install-deps" web >/dev/null 2>&1 ||
+    fail "install-deps failed with apt-get's stand-in"
+  grep -qx 'install -y -q --no-install-recommends wendril-no-such-package' "$work/apt-get.log" 2>/dev/null ||
+    fail "install-deps did not install a package whose command is missing: $(cat "$work/apt-get.log" 2>/dev/null)"
+fi
 
 finish "the developer scripts in a folder named '-c' under one named 'a b'"

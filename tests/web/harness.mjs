@@ -1,11 +1,32 @@
-// What the page's test and its benchmark share: the page served from its folder, the native
-// program run headless, and the screen files read back.
+// What the page's tests and its benchmark share: the npm modules they use, the page served from
+// its folder, the native program run headless, the screen files read back, axe-core's findings.
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import http from 'node:http';
 import { tmpdir } from 'node:os';
-import { extname, join, resolve } from 'node:path';
+import { basename, extname, join, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { inflateSync } from 'node:zlib';
+
+// The node_modules folder that make test fills with npm ci from tests/web/package-lock.json, in
+// the build folder (CTest and make bench-web say where); by hand, the default build's.
+export const WEB_MODULES = resolve(process.env.WENDRIL_WEB_MODULES ||
+                                   join(fileURLToPath(import.meta.url), '../../../build/web-modules/node_modules'));
+
+// The installed module SPECIFIER ("puppeteer-core", "lighthouse/core/config/desktop-config.js"),
+// its ES module entry. Without the modules the script that asked skips, as without a browser.
+export async function importInstalled(specifier) {
+  if (!existsSync(WEB_MODULES)) {
+    console.log(`${basename(process.argv[1] || 'node')}: SKIP, no npm modules in ${WEB_MODULES} (make test installs them)`);
+    process.exit(77);
+  }
+  const name = specifier.split('/').slice(0, specifier.startsWith('@') ? 2 : 1).join('/');
+  const root = join(WEB_MODULES, name);
+  const manifest = JSON.parse(readFileSync(join(root, 'package.json'), 'utf8'));
+  const main = manifest.exports?.['.'];
+  const file = specifier.slice(name.length + 1) || main?.import || main?.default || manifest.main || 'index.js';
+  return import(pathToFileURL(join(root, file)).href);
+}
 
 // A static server for FOLDER on a free port of the loopback; every path asked for is noted.
 export async function servePage(folder) {
@@ -122,4 +143,18 @@ export async function typeSeedAndWait(page, line) {
   if (line.length > 0) await page.type(line);
   await page.press('Enter');
   await page.waitFor('wendril.state() === "picture" && wendril.shownPictures() === 1', 'the picture');
+}
+
+// axe-core's violations on PAGE as it stands (its default rules, or OPTIONS as axe.run takes
+// them): the list axe gives, each with its id, impact, help and the nodes that fail.
+export async function axeViolations(page, options = {}) {
+  if (!(await page.evaluate('typeof window.axe === "object"'))) {
+    await page.evaluate(`${readFileSync(join(WEB_MODULES, 'axe-core', 'axe.min.js'), 'utf8')}\n;0`);
+  }
+  return page.evaluate(`axe.run(document, ${JSON.stringify({ ...options, resultTypes: ['violations'] })}).then((r) => r.violations)`);
+}
+
+// VIOLATIONS in a few lines for a failure's message: each rule and the elements it found.
+export function describeViolations(violations) {
+  return violations.map((v) => `${v.id} (${v.impact}): ${v.help}; ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`).join('\n');
 }
