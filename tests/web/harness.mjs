@@ -17,7 +17,10 @@ export const WEB_MODULES = resolve(process.env.WENDRIL_WEB_MODULES ||
 // its ES module entry. Without the modules the script that asked skips, as without a browser.
 export async function importInstalled(specifier) {
   if (!existsSync(WEB_MODULES)) {
-    console.log(`${basename(process.argv[1] || 'node')}: SKIP, no npm modules in ${WEB_MODULES} (make test installs them)`);
+    const log = join(WEB_MODULES, '../npm-ci.log');
+    const why = existsSync(join(WEB_MODULES, '../npm-ci.failed'))
+      ? `npm ci could not install them, see ${log}` : 'make test installs them';
+    console.log(`${basename(process.argv[1] || 'node')}: SKIP, no npm modules in ${WEB_MODULES} (${why})`);
     process.exit(77);
   }
   const name = specifier.split('/').slice(0, specifier.startsWith('@') ? 2 : 1).join('/');
