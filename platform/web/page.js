@@ -376,7 +376,7 @@
     if (statusLine.textContent !== said) statusLine.textContent = said;
 
     var seed = run && run.seed !== null && run.state !== 'prompt' && run.state !== 'starting' ? shortSeed(run) : null;
-    document.title = seed === null ? 'WENDRIL' : 'WENDRIL — ' + seed;
+    document.title = seed === null ? 'WENDRIL' : 'WENDRIL — ' + (run.seed === '' ? seed : seed.slice(1, -1));
     var label;
     if (seed === null) label = 'The maze: no seed yet';
     else if (run.state === 'phases' && run.pictures === 0) label = 'The maze of seed ' + seed + ', being carved';
