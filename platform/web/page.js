@@ -192,7 +192,7 @@
       this.state = 'prompt';
       if (record.loadMs === null) record.loadMs = performance.now();
       if (this.line !== null) {
-        this.submitLine(this.line, false);
+        this.submitLine(this.line, this.cut);
         return;
       }
       var input = document.createElement('input');
@@ -218,7 +218,8 @@
         var end = text.indexOf('\n');
         var before = input.value.slice(0, input.selectionStart), after = input.value.slice(input.selectionEnd);
         var room = Math.max(0, MOST_TYPED - before.length - after.length);
-        if (end < 0 && text.length <= room) return;
+        // Typing goes in as the box takes it; a paste or a drop exactly as it is.
+        if (event.inputType === 'insertText' && end < 0 && text.length <= room) return;
         event.preventDefault();
         var piece = (end < 0 ? text : text.slice(0, end)).slice(0, room);
         if (end >= 0) {
