@@ -21,6 +21,7 @@
   var statusLine = document.getElementById('status');
   var mazeText = document.getElementById('maze-text');
   var touch = window.matchMedia('(pointer: coarse)');
+  if (touch.addEventListener) touch.addEventListener('change', function () { updateControls(); });
   var wasmUrl = new URL('wendril.wasm', document.currentScript.src).href;
 
   var LITTLE_ENDIAN = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
