@@ -360,7 +360,6 @@
     buttons.print.disabled = !plan;
     var linked = Boolean(run && run.line !== null && run.state !== 'prompt' && run.state !== 'starting');
     buttons.copyLink.disabled = !linked;
-    buttons.share.hidden = typeof navigator.share !== 'function';
     buttons.share.disabled = !linked;
     var taps = touch.matches;
     var solution = run && run.pictures > 1;

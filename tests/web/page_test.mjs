@@ -722,7 +722,7 @@ check('Copy link puts the link of the maze on the clipboard and says so; Share h
   await browser.send('Browser.grantPermissions', { permissions: ['clipboardReadWrite', 'clipboardSanitizedWrite'], origin });
   await page.send('Emulation.setFocusEmulationEnabled', { enabled: true });
   const { identifier } = await page.send('Page.addScriptToEvaluateOnNewDocument', {
-    source: 'navigator.share = (data) => { window.wendrilShared = data; return Promise.resolve(); };',
+    source: `navigator.share = (data) => { window.wendrilShared = data; return Promise.resolve(); }; ${SHIFTS}`,
   });
   try {
     await page.open(pageUrl);
@@ -737,6 +737,8 @@ check('Copy link puts the link of the maze on the clipboard and says so; Share h
     // The confirmation goes, and the state's own words come back.
     await page.waitFor('document.getElementById("status").textContent === "Press S for the solution, any other key to end."', 'the status again', 10000);
     if (await page.evaluate('document.getElementById("share").hidden')) throw new Error('no Share button where the browser shares');
+    // There from the start: nothing moved for it.
+    if ((await page.evaluate('window.wendrilShifts')) !== 0) throw new Error(`the layout shifted: ${await page.evaluate('window.wendrilShifts')}`);
     await page.click('#share');
     const shared = await page.waitFor('window.wendrilShared', 'the share');
     if (shared.url !== address || !shared.title.includes('a link')) throw new Error(`shared ${JSON.stringify(shared)}`);
