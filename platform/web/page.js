@@ -632,11 +632,11 @@
   document.addEventListener('keydown', function (event) {
     if (!session || event.defaultPrevented || event.isComposing) return;
     var target = event.target;
-    // The seed box keeps its keys, and a button or INVERT the keys that press it; every other
-    // key is the run's wherever the focus is, as on the keyboard of a terminal.
+    // The seed box keeps its keys, and a button or INVERT the keys that press it (Enter and
+    // Space, Space); every other key is the run's wherever the focus is, as on a terminal.
     if (target === panel.input && panel.input) return;
-    var control = target && target !== document.body && target !== stage;
-    if (control && (event.key === 'Enter' || event.key === ' ') && !event.altKey) return;
+    var pressing = event.key === ' ' || (event.key === 'Enter' && target && target.tagName === 'BUTTON');
+    if (target && target !== document.body && target !== stage && pressing && !event.altKey) return;
     if (isFullscreenToggle(event)) {
       if (!session.graphics) return;
       event.preventDefault();

@@ -661,11 +661,21 @@ check('keys answer the run whatever was clicked last, and the focus never falls 
   await page.press('Enter');
   await waitForState('picture', 2);
   if ((await focused()) !== 'stage') throw new Error('the focus left the picture after S');
+  sameScreen(await canvasPixels(), pbmPixels(native('clicks', 'Sq').screen), 'the solution after S from the keyboard');
+  // Enter on INVERT presses nothing there: it is the run's other key.
+  await page.evaluate('document.getElementById("invert").focus()');
+  await page.press('Enter');
+  await waitForState('ended');
+  if ((await page.evaluate('document.getElementById("invert").checked')) || (await focused()) !== 'invert') {
+    throw new Error('Enter on INVERT did not end the run as another key');
+  }
+  await page.click('#invert');
+  await page.click('#invert');
+  await page.waitFor('wendril.state() === "picture" && !document.getElementById("invert").checked', 'the maze once more');
   await page.evaluate('document.getElementById("end").focus()');
   await page.press('Enter');
   await waitForState('ended');
   if ((await focused()) !== 'new') throw new Error('after End the focus is not on New maze');
-  sameScreen(await canvasPixels(), pbmPixels(native('clicks', 'Sq').screen), 'the solution after S from the keyboard');
 });
 
 check('keyboard only: two mazes with Tab, Enter, S, x and New maze, the focus always on something that works', async () => {
