@@ -124,10 +124,11 @@
           element.append(cursor, cells.slice(this.column + 1).join(''));
         }
       }
-      // The cursor's row in sight, in a panel that scrolls.
+      // The cursor's row in sight, whole, in a panel that scrolls (the panel's padding below it).
       var cursorRow = this.shown[this.row];
       if (cursorRow && panelElement.scrollHeight > panelElement.clientHeight) {
-        var top = cursorRow.element.offsetTop, bottom = top + cursorRow.element.offsetHeight;
+        var padding = parseFloat(getComputedStyle(panelElement).paddingTop) || 0;
+        var top = cursorRow.element.offsetTop - padding, bottom = cursorRow.element.offsetTop + cursorRow.element.offsetHeight + padding;
         if (bottom > panelElement.scrollTop + panelElement.clientHeight) panelElement.scrollTop = bottom - panelElement.clientHeight;
         else if (top < panelElement.scrollTop) panelElement.scrollTop = top;
       }

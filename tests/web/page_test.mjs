@@ -551,6 +551,22 @@ for (const v of VIEWPORTS) {
   });
 }
 
+check('a window resized fits again: the picture follows it without a reload', async () => {
+  const sizes = [[1366, 768, 640], [1920, 1080, 1280], [700, 900, 640], [390, 844, 366]];
+  try {
+    for (const [width, height, canvas] of sizes) {
+      await page.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: false });
+      if (width === sizes[0][0]) {
+        await page.open(`${pageUrl}#seed=hello`);
+        await waitForState('picture', 1);
+      }
+      await page.waitFor(`document.getElementById('screen').getBoundingClientRect().width === ${canvas}`, `a canvas ${canvas} wide at ${width} x ${height}`);
+    }
+  } finally {
+    await page.send('Emulation.clearDeviceMetricsOverride');
+  }
+});
+
 // axe-core from the test's installed modules, or null where they are not installed.
 const nodeModules = options['node-modules'] || process.env.WENDRIL_WEB_NODE_MODULES || '';
 const axePath = nodeModules && join(nodeModules, 'axe-core', 'axe.min.js');
