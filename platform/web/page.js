@@ -390,7 +390,6 @@
                                                                           : 'press S for the solution, any other key to end'));
     }
     stage.setAttribute('aria-label', label);
-    if (!run || run.pictures === 0) mazeText.textContent = '';
 
     // A control that has just turned itself off had the focus: it goes where the keys work.
     var active = document.activeElement;
@@ -658,7 +657,7 @@
   // A control pressed with the mouse or a finger hands the focus back to where the keys work,
   // so that S and any other key go on answering the run; from the keyboard it stays.
   function pointerPressed(event) {
-    if (event.detail > 0 || (event.pointerType && event.pointerType !== '')) focusHome();
+    if (event.detail > 0) focusHome();
   }
   document.querySelector('.controls').addEventListener('click', function (event) {
     if (event.target.closest('button, .toggle')) setTimeout(function () { pointerPressed(event); }, 0);

@@ -667,7 +667,11 @@ check('keys answer the run whatever was clicked last, and the focus never falls 
   sameScreen(await canvasPixels(), pbmPixels(native('clicks', 'Sq', { invert: true }).screen), 'the solution after a click on INVERT');
   // Save as PNG with the mouse, then any key ends the run.
   await downloaded(() => page.click('#save'));
-  await focused();
+  if ((await focused()) !== 'stage') throw new Error('a click on Save as PNG kept the focus from the picture');
+  // From the keyboard a control keeps the focus, and a key that does not press it is the run's.
+  await page.evaluate('document.getElementById("save-plan").focus()');
+  await downloaded(() => page.press('Enter'));
+  if ((await focused()) !== 'save-plan') throw new Error('Enter on Save plan moved the focus');
   await page.press('x');
   await waitForState('ended');
   // S and End from the keyboard: the buttons turn themselves off, the focus goes on.
