@@ -12,11 +12,16 @@
     save: document.getElementById('save'),
     savePlan: document.getElementById('save-plan'),
     print: document.getElementById('print'),
+    copyLink: document.getElementById('copy-link'),
+    share: document.getElementById('share'),
     fresh: document.getElementById('new'),
   };
   var invertBox = document.getElementById('invert');
   var printImages = [document.getElementById('print-plan'), document.getElementById('print-solution')];
   var statusLine = document.getElementById('status');
+  var mazeText = document.getElementById('maze-text');
+  var touch = window.matchMedia('(pointer: coarse)');
+  if (touch.addEventListener) touch.addEventListener('change', function () { updateControls(); });
   var wasmUrl = new URL('wendril.wasm', document.currentScript.src).href;
 
   var LITTLE_ENDIAN = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
@@ -36,7 +41,17 @@
   // For tests and benchmarks: figures of this page's runs.
   var record = { loadMs: null, runs: [] };
 
-  // The panel: a small terminal with rows of cells, a cursor, and the seed box.
+  // The seed line as the program reads it keeps 255 bytes; the first 256 of a longer line leave it
+  // exactly the same, and that is all the page holds of it (in the address, the panel, the run).
+  var LINE_KEPT = 256;
+  // What the seed box takes, as a terminal's line editor does.
+  var MOST_TYPED = 4096;
+  var encoder = new TextEncoder();
+  var decoder = new TextDecoder();
+
+  // The panel: a small terminal with rows of cells, a cursor, and the seed box. Each row is a
+  // block of its own, the line ends between them kept as text (the panel's text is what the
+  // program wrote), so that a narrow screen can flow the program's sentences in lines of its own.
   var panel = {
     rows: [[]], row: 0, column: 0, cursorShown: true, input: null,
     clear: function () {
@@ -73,10 +88,17 @@
       for (var r = 0; r < this.rows.length; ++r) {
         var cells = this.rows[r];
         var cursorHere = r === this.row && (this.input || this.cursorShown);
-        var look = cells.join('') + (cursorHere ? '\u0000' + this.column + (this.input ? 'i' : 'c') : '');
+        var text = cells.join('');
+        var kind = rowKind(text, r > 0 ? this.rows[r - 1].join('') : '', r + 1 < this.rows.length ? this.rows[r + 1].join('') : '');
+        var look = text + (cursorHere ? '\u0000' + this.column + (this.input ? 'i' : 'c') : '') + '\u0000' + kind;
         var row = this.shown[r];
         if (!row) {
-          if (r > 0) panelElement.append('\n');
+          if (r > 0) {
+            var lineEnd = document.createElement('span');
+            lineEnd.className = 'nl';
+            lineEnd.textContent = '\n';
+            panelElement.append(lineEnd);
+          }
           row = { element: document.createElement('span'), look: null };
           panelElement.append(row.element);
           this.shown[r] = row;
@@ -84,6 +106,7 @@
         if (row.look === look) continue;
         row.look = look;
         var element = row.element;
+        element.className = 'row' + kind;
         element.textContent = '';
         if (!cursorHere) {
           element.append(cells.join(''));
@@ -101,8 +124,28 @@
           element.append(cursor, cells.slice(this.column + 1).join(''));
         }
       }
+      // The cursor's row in sight, whole, in a panel that scrolls (the panel's padding below it).
+      var cursorRow = this.shown[this.row];
+      if (cursorRow && panelElement.scrollHeight > panelElement.clientHeight) {
+        var padding = parseFloat(getComputedStyle(panelElement).paddingTop) || 0;
+        var top = cursorRow.element.offsetTop - padding, bottom = cursorRow.element.offsetTop + cursorRow.element.offsetHeight + padding;
+        if (bottom > panelElement.scrollTop + panelElement.clientHeight) panelElement.scrollTop = bottom - panelElement.clientHeight;
+        else if (top < panelElement.scrollTop) panelElement.scrollTop = top;
+      }
     },
   };
+
+  // How a row flows where the panel is too narrow for 80 columns: a title centred by its spaces
+  // stays centred, and a row that goes on the program's sentence from a full row before it
+  // joins that row.
+  function rowKind(text, before, after) {
+    var kind = '';
+    if (/^ {10,}\S/.test(text)) kind += ' centred';
+    var goesOn = function (first, next) { return first.trim().length >= 60 && /^\S/.test(next); };
+    if (goesOn(text, after)) kind += ' joins';
+    if (goesOn(before, text)) kind += ' joined';
+    return kind;
+  }
 
   // A turn for the page while the program computes: a message to itself, which neither waits
   // for the next frame nor is slowed down in a background tab.
@@ -113,11 +156,15 @@
     if (next) next();
   };
 
-  function Session(seed, invert) {
-    this.seed = seed;           // the line to type at the prompt, or null to wait for one
+  function Session(line, invert) {
+    this.line = line;           // the seed line's bytes to type at the prompt, or null to wait for one
+    this.seed = line === null ? null : decoder.decode(line);
+    this.cut = false;           // the line typed was longer than the program reads
     this.invert = invert;
-    this.lineBytes = [];
+    this.lineBytes = new Uint8Array(0);
+    this.lineAt = 0;
     this.lineWaiter = null;
+    this.keyPending = false;
     this.keys = [];
     this.keyWaiter = null;
     this.state = 'starting';    // prompt, phases, picture, ended
@@ -126,7 +173,7 @@
     this.pictureRows = null;
     // The plan of each picture, as the program drew it: the maze, then with the solution.
     this.plans = [];
-    this.figures = { seed: seed, invert: invert, enterMs: null, pictureMs: null, turns: 0,
+    this.figures = { seed: this.seed, invert: invert, enterMs: null, pictureMs: null, turns: 0,
                      keysDuringPhases: 0, framesDuringPhases: [], status: null };
     record.runs.push(this.figures);
   }
@@ -146,14 +193,15 @@
       if (this.dead) return;
       this.state = 'prompt';
       if (record.loadMs === null) record.loadMs = performance.now();
-      if (this.seed !== null) {
-        this.submitLine(this.seed);
+      if (this.line !== null) {
+        this.submitLine(this.line, this.cut);
         return;
       }
       var input = document.createElement('input');
       input.type = 'text';
       input.autocomplete = 'off';
       input.spellcheck = false;
+      input.maxLength = MOST_TYPED;
       input.setAttribute('autocapitalize', 'off');
       input.setAttribute('aria-label', 'Random number seed');
       input.value = pendingSeedText;
@@ -161,43 +209,76 @@
       input.addEventListener('keydown', function (event) {
         if (event.key !== 'Enter' || event.isComposing) return;
         event.preventDefault();
-        self.submitLine(input.value);
+        self.submitText(input.value);
+      });
+      // Text pasted, dropped or sent in one piece goes in as a terminal takes it: up to its
+      // first line end, which ends the line; a single-line box would make the line end a space.
+      input.addEventListener('beforeinput', function (event) {
+        var text = event.data;
+        if (text == null && event.dataTransfer) text = event.dataTransfer.getData('text/plain');
+        if (typeof text !== 'string' || event.isComposing) return;
+        var end = text.indexOf('\n');
+        var before = input.value.slice(0, input.selectionStart), after = input.value.slice(input.selectionEnd);
+        var room = Math.max(0, MOST_TYPED - before.length - after.length);
+        // Typing goes in as the box takes it; a paste or a drop exactly as it is.
+        if (event.inputType === 'insertText' && end < 0 && text.length <= room) return;
+        event.preventDefault();
+        var piece = (end < 0 ? text : text.slice(0, end)).slice(0, room);
+        if (end >= 0) {
+          self.submitText(before + piece + after);
+          return;
+        }
+        input.setRangeText(piece, input.selectionStart, input.selectionEnd, 'end');
       });
       panel.input = input;
       panel.render();
+      updateControls();
       input.focus();
     },
+    // Text from the seed box: its first line, as the bytes of a terminal's line.
+    submitText: function (text) {
+      var end = text.indexOf('\n');
+      if (end >= 0) text = text.slice(0, end);
+      // Every code unit is at least one byte: a few more than are kept are enough.
+      var bytes = encoder.encode(text.slice(0, LINE_KEPT + 2));
+      this.submitLine(bytes.subarray(0, LINE_KEPT), bytes.length > LINE_KEPT);
+    },
     // The line as a terminal echoes it, then its bytes for the program.
-    submitLine: function (text) {
-      // One line: from an address, what follows a line end is no part of the seed.
-      text = text.split('\n')[0];
+    submitLine: function (bytes, cut) {
       this.figures.enterMs = performance.now();
-      this.figures.seed = text;
-      this.seed = text;
+      this.line = bytes;
+      this.cut = cut;
+      this.seed = decoder.decode(bytes);
+      this.figures.seed = this.seed;
       pendingSeedText = '';
       if (panel.input) {
         var hadFocus = document.activeElement === panel.input;
         panel.input = null;
         if (hadFocus) stage.focus();
       }
-      panel.put(text + '\n');
-      this.lineBytes = Array.from(new TextEncoder().encode(text + '\n'));
+      panel.put(echoed(this.seed) + (cut ? '\u2026' : '') + '\n');
+      this.lineBytes = new Uint8Array(bytes.length + 1);
+      this.lineBytes.set(bytes);
+      this.lineBytes[bytes.length] = 10;
+      this.lineAt = 0;
       this.state = 'phases';
       watchFrames(this);
-      setAddress(text, this.invert);
+      setAddress(bytes, this.invert);
       updateControls();
       var waiter = this.lineWaiter;
       this.lineWaiter = null;
       if (waiter) waiter();
     },
-    takeLineByte: function () { return this.lineBytes.length > 0 ? this.lineBytes.shift() : -1; },
+    takeLineByte: function () { return this.lineAt < this.lineBytes.length ? this.lineBytes[this.lineAt++] : -1; },
     whenLine: function (wakeUp) {
-      if (this.lineBytes.length > 0) wakeUp();
+      if (this.lineAt < this.lineBytes.length) wakeUp();
       else this.lineWaiter = wakeUp;
     },
     pushKey: function (code) {
       if (this.dead || this.state === 'ended' || this.state === 'prompt') return;
       if (this.state === 'phases') this.figures.keysDuringPhases += 1;
+      // The picture's answer is given: its buttons are done with until the next picture.
+      if (this.state === 'picture') this.keyPending = true;
       this.keys.push(code);
       var waiter = this.keyWaiter;
       this.keyWaiter = null;
@@ -218,11 +299,10 @@
     },
     graphicsMode: function (on) {
       if (this.dead || !on) return;
+      this.graphics = true;
       var context = canvas.getContext('2d');
       context.fillStyle = '#000';
       context.fillRect(0, 0, canvas.width, canvas.height);
-      stage.classList.add('on');
-      fitCanvas();
     },
     showScreen: function (width, height, pixels, pictureHeight, pictureRows) {
       if (this.dead) return;
@@ -238,6 +318,7 @@
       this.pictureHeight = pictureHeight;
       this.pictureRows = pictureRows;
       this.state = 'picture';
+      this.keyPending = false;
       if (document.activeElement === document.body || !document.activeElement) stage.focus();
       updateControls();
     },
@@ -246,6 +327,7 @@
       if (this.dead) return;
       this.plans[this.pictures] = bytes;
       showPrintSheet(this);
+      mazeText.textContent = describeMaze(this, decoder.decode(bytes));
     },
     ended: function (status) {
       if (this.dead) return;
@@ -269,37 +351,140 @@
   var pendingSeedText = '';
 
   function updateControls() {
-    var picture = session && session.state === 'picture';
-    buttons.solution.disabled = !picture || session.pictures > 1;
+    var run = session;
+    var picture = run && run.state === 'picture' && !run.keyPending;
+    buttons.solution.disabled = !picture || run.pictures > 1;
     buttons.end.disabled = !picture;
-    buttons.save.disabled = !(session && session.pictureRows);
-    var plan = session && session.pictureRows && session.plans.length > 0;
+    buttons.save.disabled = !(run && run.pictureRows);
+    var plan = run && run.pictureRows && run.plans.length > 0;
     buttons.savePlan.disabled = !plan;
     buttons.print.disabled = !plan;
+    var linked = Boolean(run && run.line !== null && run.state !== 'prompt' && run.state !== 'starting');
+    buttons.copyLink.disabled = !linked;
+    buttons.share.disabled = !linked;
+    var taps = touch.matches;
+    var solution = run && run.pictures > 1;
     var words = {
       starting: 'Starting…',
       prompt: 'Type a seed and press Enter.',
       phases: 'Carving the maze and raising the relief…',
-      picture: session && session.pictures > 1 ? 'The solution: press any key to end.'
-                                               : 'Press S for the solution, any other key to end.',
+      picture: solution ? (taps ? 'The solution: tap End to end.' : 'The solution: press any key to end.')
+                        : (taps ? 'Tap Solution for the solution, End to end.' : 'Press S for the solution, any other key to end.'),
       ended: 'The run has ended. "New maze" starts again.',
     };
-    statusLine.textContent = session ? words[session.state] : '';
+    var said = run ? words[run.state] : '';
+    if (run && run.cut && run.state !== 'prompt') said += ' The seed was cut after ' + LINE_KEPT + ' bytes, where the program stops reading.';
+    if (notice) said = notice;
+    if (statusLine.textContent !== said) statusLine.textContent = said;
+
+    var seed = run && run.seed !== null && run.state !== 'prompt' && run.state !== 'starting' ? shortSeed(run) : null;
+    document.title = seed === null ? 'WENDRIL' : 'WENDRIL — ' + (run.seed === '' ? seed : seed.slice(1, -1));
+    var label;
+    if (seed === null) label = 'The maze: no seed yet';
+    else if (run.state === 'phases' && run.pictures === 0) label = 'The maze of seed ' + seed + ', being carved';
+    else {
+      label = 'The maze of seed ' + seed + (solution ? ' and its solution' : '');
+      if (run.state === 'ended') label += '; the run has ended';
+      else if (run.state === 'picture') label += ': ' + (solution ? (taps ? 'tap End to end' : 'press any key to end')
+                                                                  : (taps ? 'tap Solution for the solution, End to end'
+                                                                          : 'press S for the solution, any other key to end'));
+    }
+    stage.setAttribute('aria-label', label);
+
+    // A control that has just turned itself off had the focus: it goes where the keys work.
+    var active = document.activeElement;
+    if (!active || active === document.body || active.disabled) focusHome();
   }
 
-  // The canvas at 640 x 480 CSS pixels times the largest whole number that fits; on a screen
-  // narrower than that, as wide as there is room for, at the same shape.
-  // Filling the screen (F11, Alt+Enter), the same: the picture centred on its paper.
-  function fitCanvas() {
-    var full = document.fullscreenElement === stage;
-    var room = full ? window.innerWidth : document.documentElement.clientWidth - 24;
-    var scale = Math.floor(Math.min(room / 640, window.innerHeight / 480));
-    var width = scale >= 1 ? 640 * scale : Math.max(160, room);
-    canvas.style.width = width + 'px';
-    canvas.style.height = (width * 3 / 4) + 'px';
+  // A sentence of the status line for a while (the link copied), then the state's own again.
+  var notice = '';
+  var noticeTimer = null;
+  function tell(sentence) {
+    notice = sentence;
+    clearTimeout(noticeTimer);
+    noticeTimer = setTimeout(function () { notice = ''; updateControls(); }, 4000);
+    updateControls();
   }
-  window.addEventListener('resize', fitCanvas);
-  document.addEventListener('fullscreenchange', fitCanvas);
+
+  // Where the focus belongs in each state: the seed box, the picture, or New maze.
+  function focusHome() {
+    var run = session;
+    if (run && run.state === 'prompt' && panel.input && panel.input.isConnected) panel.input.focus();
+    else if (run && run.state === 'ended') buttons.fresh.focus();
+    else stage.focus({ preventScroll: true });
+  }
+
+  // The seed as a label or a title says it: quoted, its control characters shown, not too long.
+  function shortSeed(run) {
+    var shown = Array.from(echoed(run.seed));
+    var most = 40;
+    return '"' + (shown.length > most ? shown.slice(0, most).join('') + '…' : shown.join('') + (run.cut ? '…' : '')) + '"';
+  }
+
+  // Text as the panel shows it: a control character as its picture (U+2400 on), which a
+  // terminal's echo would act on instead.
+  function echoed(text) {
+    return text.replace(/[\u0000-\u001f\u007f\u0080-\u009f]/g, function (c) {
+      var code = c.charCodeAt(0);
+      return code < 0x20 ? String.fromCharCode(0x2400 + code) : code === 0x7f ? '\u2421' : '\ufffd';
+    });
+  }
+
+  // The maze in words, from its plan: the walls tell which cells are open to each other, and the
+  // one way from the entrance (the top left cell) to the exit (the bottom right one) is found on
+  // them. The route is told as steps between the cells.
+  var STEPS = [[-1, -2, 'up and left'], [1, -2, 'down and left'], [-2, 0, 'up'], [2, 0, 'down'],
+               [-1, 2, 'up and right'], [1, 2, 'down and right']];
+  function describeMaze(run, svg) {
+    var box = /viewBox="-2 -2 ([\d.]+) ([\d.]+)"/.exec(svg);
+    var walls = /class="walls" d="([^"]*)"/.exec(svg);
+    var seed = shortSeed(run);
+    if (!box || !walls) return 'The maze of seed ' + seed + '.';
+    var lastRow = Math.round(Number(box[2]) - 4), lastColumn = Math.round((Number(box[1]) - 4) * 2 / Math.sqrt(3));
+    var wall = new Set();
+    walls[1].replace(/M([-\d.]+) ([-\d.]+)L([-\d.]+) ([-\d.]+)/g, function (_, x1, y1, x2, y2) {
+      var row = Math.round((Number(y1) + Number(y2)) / 2), column = Math.round((Number(x1) + Number(x2)) / Math.sqrt(3));
+      wall.add(row + ',' + column);
+      return '';
+    });
+    var cells = 0;
+    for (var c = 3; c + 3 <= lastColumn; c += 4) {
+      var odd = (c - 3) / 4 % 2;
+      for (var r = odd ? 4 : 2; r + 2 + 2 * odd <= lastRow; r += 4) ++cells;
+    }
+    // The maze is a tree: a walk that never turns back finds the one way.
+    var exit = (lastRow - 2) + ',' + (lastColumn - 3);
+    var from = new Map([['2,3', null]]);
+    var queue = [[2, 3]];
+    while (queue.length > 0 && !from.has(exit)) {
+      var cell = queue.shift();
+      STEPS.forEach(function (step, q) {
+        var wallAt = (cell[0] + step[0]) + ',' + (cell[1] + step[1]);
+        var next = [cell[0] + 2 * step[0], cell[1] + 2 * step[1]];
+        var key = next.join(',');
+        if (wall.has(wallAt) || from.has(key) || next[0] < 2 || next[0] > lastRow - 2 || next[1] < 3 || next[1] > lastColumn - 3) return;
+        from.set(key, [cell.join(','), q]);
+        queue.push(next);
+      });
+    }
+    var text = 'The maze of seed ' + seed + ': ' + cells + ' hexagonal cells, seen in relief from the front; ' +
+               'it is entered at the top left and left at the bottom right.';
+    if (!from.has(exit)) return text;
+    var moves = [];
+    for (var at = exit; from.get(at) !== null; at = from.get(at)[0]) moves.unshift(from.get(at)[1]);
+    text += ' The solution passes through ' + (moves.length + 1) + ' of the ' + cells + ' cells.';
+    if (run.pictures < 1) return text;
+    // After "S": the route itself, step by step, runs of one direction counted.
+    var said = [];
+    for (var i = 0; i < moves.length;) {
+      var j = i;
+      while (j < moves.length && moves[j] === moves[i]) ++j;
+      said.push(STEPS[moves[i]][2] + (j - i > 1 ? ' ' + (j - i) + ' times' : ''));
+      i = j;
+    }
+    return text + ' From the entrance it goes down into the first cell, then ' + said.join(', ') +
+           ', and down out of the last.';
+  }
 
   // The keys a person reaches for to fill the screen; no key of the run.
   function isFullscreenToggle(event) {
@@ -318,30 +503,73 @@
     if (stage.requestFullscreen) stage.requestFullscreen().catch(function () {});
   }
 
-  // #seed=TEXT&invert, TEXT percent-encoded; a "+" is a plus sign, as typed.
+  // #seed=TEXT&invert, TEXT the line's bytes percent-encoded; a "+" is a plus sign, as typed.
+  // The names in any case, as the command line takes INVERT; invert=0 and invert=false are off.
+  // The seed is the address's first line, and no more of it than the program reads.
   function readAddress() {
-    var address = { seed: null, invert: false };
+    var address = { seed: null, cut: false, invert: false };
     location.hash.replace(/^#/, '').split('&').forEach(function (part) {
       var equals = part.indexOf('=');
-      var name = equals < 0 ? part : part.slice(0, equals);
+      var name = (equals < 0 ? part : part.slice(0, equals)).toLowerCase();
       var value = equals < 0 ? '' : part.slice(equals + 1);
-      try {
-        value = decodeURIComponent(value);
-      } catch (_) {
-        // Not percent-encoding after all: the text as it stands.
+      if (name === 'seed') {
+        var line = percentDecoded(value);
+        address.seed = line.bytes;
+        address.cut = line.cut;
       }
-      if (name === 'seed') address.seed = value;
-      if (name === 'invert') address.invert = true;
+      if (name === 'invert') address.invert = !/^(0|false|no|off)$/i.test(value);
     });
     return address;
   }
 
-  function setAddress(seed, invert) {
+  // The bytes of TEXT's first line with its %XX escapes undone (a "%" that starts none is
+  // itself), at most LINE_KEPT of them.
+  function percentDecoded(text) {
+    var bytes = new Uint8Array(LINE_KEPT);
+    var length = 0;
+    for (var i = 0; i < text.length; ++i) {
+      var c = text.charCodeAt(i);
+      var piece;
+      if (c === 37 && /^[0-9A-Fa-f]{2}$/.test(text.substr(i + 1, 2))) {
+        piece = [parseInt(text.substr(i + 1, 2), 16)];
+        i += 2;
+      } else if (c < 0x80) {
+        piece = [c];
+      } else {
+        var character = String.fromCodePoint(text.codePointAt(i));
+        i += character.length - 1;
+        piece = encoder.encode(character);
+      }
+      for (var k = 0; k < piece.length; ++k) {
+        if (piece[k] === 10) return { bytes: bytes.slice(0, length), cut: false };
+        if (length === LINE_KEPT) return { bytes: bytes, cut: true };
+        bytes[length++] = piece[k];
+      }
+    }
+    return { bytes: bytes.slice(0, length), cut: false };
+  }
+
+  // Bytes as encodeURIComponent writes text, for any bytes at all.
+  function percentEncoded(bytes) {
+    var out = '';
+    for (var i = 0; i < bytes.length; ++i) {
+      var c = String.fromCharCode(bytes[i]);
+      out += /[A-Za-z0-9\-_.!~*'()]/.test(c) ? c : '%' + (bytes[i] < 16 ? '0' : '') + bytes[i].toString(16).toUpperCase();
+    }
+    return out;
+  }
+
+  function setAddress(line, invert) {
     var parts = [];
-    if (seed !== null) parts.push('seed=' + encodeURIComponent(seed));
+    if (line !== null) parts.push('seed=' + percentEncoded(line));
     if (invert) parts.push('invert');
     var hash = parts.length > 0 ? '#' + parts.join('&') : '';
-    history.replaceState(null, '', location.pathname + location.search + hash);
+    try {
+      history.replaceState(null, '', location.pathname + location.search + hash);
+    } catch (_) {
+      // An address the browser will not take (a page opened from a file in some browsers): the
+      // maze is drawn all the same.
+    }
   }
 
   // The plans laid out for printing; without one, the page prints as it is.
@@ -371,16 +599,19 @@
     setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
   }
 
-  function startRun(seed, invert) {
+  // SEED: the line's bytes, or null to ask for one; CUT: a longer line was given.
+  function startRun(seed, invert, cut) {
     if (session) session.dead = true;
     showPrintSheet(null);
     turnsWaiting.length = 0;
     panel.input = null;
     panel.cursorShown = true;
     panel.clear();
-    stage.classList.remove('on');
+    mazeText.textContent = '';
     invertBox.checked = invert;
     var run = new Session(seed, invert);
+    // A seed from the address says there whether it was cut.
+    run.cut = cut === undefined ? seed !== null && readAddress().cut : cut;
     session = run;
     updateControls();
     createWendril({
@@ -401,10 +632,13 @@
   document.addEventListener('keydown', function (event) {
     if (!session || event.defaultPrevented || event.isComposing) return;
     var target = event.target;
-    // Controls keep their own keys: Space and Enter press a button, and so on.
-    if (target && target !== document.body && target !== stage) return;
+    // The seed box keeps its keys, and a button or INVERT the keys that press it (Enter and
+    // Space, Space); every other key is the run's wherever the focus is, as on a terminal.
+    if (target === panel.input && panel.input) return;
+    var pressing = event.key === ' ' || (event.key === 'Enter' && target && target.tagName === 'BUTTON');
+    if (target && target !== document.body && target !== stage && pressing && !event.altKey) return;
     if (isFullscreenToggle(event)) {
-      if (!stage.classList.contains('on')) return;
+      if (!session.graphics) return;
       event.preventDefault();
       toggleFullscreen();
       return;
@@ -417,24 +651,77 @@
     if (session.state !== 'phases' && session.state !== 'picture') return;
     event.preventDefault();
     session.pushKey(code);
+    updateControls();
   });
 
-  buttons.solution.addEventListener('click', function () { if (session) session.pushKey(KEY_S); });
-  buttons.end.addEventListener('click', function () { if (session) session.pushKey(KEY_OTHER); });
+  // A control pressed with the mouse or a finger hands the focus back to where the keys work,
+  // so that S and any other key go on answering the run; from the keyboard it stays.
+  function pointerPressed(event) {
+    if (event.detail > 0) focusHome();
+  }
+  document.querySelector('.controls').addEventListener('click', function (event) {
+    if (event.target.closest('button, .toggle')) setTimeout(function () { pointerPressed(event); }, 0);
+  });
+
+  buttons.solution.addEventListener('click', function () {
+    if (session) session.pushKey(KEY_S);
+    updateControls();
+  });
+  buttons.end.addEventListener('click', function () {
+    if (session) session.pushKey(KEY_OTHER);
+    updateControls();
+  });
   buttons.fresh.addEventListener('click', function () {
     setAddress(null, invertBox.checked);
     startRun(null, invertBox.checked);
   });
   // INVERT is a word on the command line: a new run, with the seed already given if there is one.
   invertBox.addEventListener('change', function () {
-    var seed = session && session.state !== 'prompt' && session.state !== 'starting' ? session.seed : null;
+    var given = session && session.state !== 'prompt' && session.state !== 'starting' && session.line !== null;
+    var seed = given ? session.line : null;
     if (seed === null && panel.input) pendingSeedText = panel.input.value;
+    var cut = given && session.cut;
     setAddress(seed, invertBox.checked);
-    startRun(seed, invertBox.checked);
+    startRun(seed, invertBox.checked, cut);
   });
   window.addEventListener('hashchange', function () {
     var address = readAddress();
-    startRun(address.seed, address.invert);
+    startRun(address.seed, address.invert, address.cut);
+  });
+  // The address that opens this maze drawn, on the clipboard; said in the status line.
+  buttons.copyLink.addEventListener('click', function () {
+    var link = location.href;
+    var done = function () { tell('The link to this maze is on the clipboard: paste it to share the maze.'); };
+    var failed = function () { tell('The link could not be copied here: copy it from the address bar.'); };
+    if (navigator.clipboard && navigator.clipboard.writeText) {
+      navigator.clipboard.writeText(link).then(done, function () { if (copyByHand(link)) done(); else failed(); });
+    } else if (copyByHand(link)) {
+      done();
+    } else {
+      failed();
+    }
+  });
+  // Where the clipboard's interface is missing (a page not served securely): a selection copied.
+  function copyByHand(text) {
+    var area = document.createElement('textarea');
+    area.value = text;
+    area.setAttribute('readonly', '');
+    area.className = 'visually-hidden';
+    document.body.append(area);
+    area.select();
+    var copied = false;
+    try {
+      copied = document.execCommand('copy');
+    } catch (_) {
+      copied = false;
+    }
+    area.remove();
+    return copied;
+  }
+  buttons.share.addEventListener('click', function () {
+    if (typeof navigator.share !== 'function' || !session || session.line === null) return;
+    navigator.share({ title: document.title, text: 'A maze of WENDRIL, seed ' + shortSeed(session) + '.', url: location.href })
+      .catch(function () {});
   });
   buttons.save.addEventListener('click', function () {
     if (!session || !session.pictureRows) return;

@@ -55,11 +55,11 @@ export async function servePage(folder) {
 
 // One headless run of the program at PROGRAM: the seed line and the keys on standard input,
 // the screen saved at every key wait (the last one is left), and with PLAN the plan too. Its
-// wall time in ms.
-export function runNative(program, line, keys, { invert = false, screen = 'pbm', plan = false } = {}) {
+// wall time in ms. INPUT, where given, is the whole of standard input instead, as bytes.
+export function runNative(program, line, keys, { invert = false, screen = 'pbm', plan = false, input: raw = null } = {}) {
   const dir = mkdtempSync(join(tmpdir(), 'wendril-web-native-'));
   try {
-    const input = Buffer.concat([Buffer.from(line + '\n', 'utf8'), Buffer.from(keys, 'latin1')]);
+    const input = raw || Buffer.concat([Buffer.from(line + '\n', 'utf8'), Buffer.from(keys, 'latin1')]);
     const started = performance.now();
     const run = spawnSync(resolve(program), invert ? ['INVERT'] : [], {
       cwd: dir, input,

@@ -1,7 +1,9 @@
 // The web page served from its folder and used in headless Chromium as a person would, held
 // against the native program of the same tree, run in this same test.
 //   node page_test.mjs --page DIR --wendril BIN --angles BIN --fit BIN --chromium BIN --out DIR
-//                      [--screenshot FILE]
+//                      [--screenshot FILE] [--node-modules DIR]
+// --node-modules (or WENDRIL_WEB_NODE_MODULES) is where the test's npm modules are installed: with
+// axe-core there, every state of the page is checked by it too.
 // WENDRIL_WEB_SCREENSHOT=FILE in the environment does what --screenshot does: the README's
 // picture of the page, taken on the way.
 // Status 0 when every check passes, 1 when one fails, 77 when there is no browser or page.
@@ -134,6 +136,10 @@ async function pressKey(key) {
   else await page.press(key);
 }
 
+// The bytes of a seed line as an address holds them, as encodeURIComponent writes text.
+const percentEncoded = (bytes) => [...bytes].map((b) => (/[A-Za-z0-9\-_.!~*'()]/.test(String.fromCharCode(b))
+  ? String.fromCharCode(b) : `%${b.toString(16).toUpperCase().padStart(2, '0')}`)).join('');
+
 const KEY_BYTES = { Enter: '\n', Escape: '\x1b', 'Alt+s': '\x1bs' };
 const keyByte = (key) => (key === 'button:solution' ? 'S' : key === 'button:end' ? '\n' : KEY_BYTES[key] || key);
 
@@ -197,7 +203,8 @@ for (const c of SEEDS) {
     const run = await lastRun();
     figures.push({ seed: c.name, pageMs: run.pictureMs - run.enterMs, nativeMs: first.ms });
     const hash = await page.evaluate('location.hash');
-    const wanted = `#seed=${encodeURIComponent(c.line)}${c.invert ? '&invert' : ''}`;
+    // No more of a long line than the program reads.
+    const wanted = `#seed=${percentEncoded(Buffer.from(c.line, 'utf8').subarray(0, 256))}${c.invert ? '&invert' : ''}`;
     if (hash !== wanted) throw new Error(`the address says ${hash}, not ${wanted}`);
 
     await pressKey(c.keys[0]);
@@ -460,43 +467,68 @@ check('Save plan (SVG) saves the native plan; Print: the picture and the plan, t
   }
 });
 
-// The canvas at a whole multiple of 640 x 480 CSS pixels where one fits, else as wide as the
-// screen; nothing wider than the screen.
+// The canvas at the largest whole multiple of 640 x 480 CSS pixels that leaves every control on
+// the screen, the text beside the picture where that gives the larger one; where not even 1x
+// fits, as large as fits, without smoothing. Phones in both ways up, with touch.
 const VIEWPORTS = [
-  { width: 320, height: 640, mobile: true, canvas: [296, 222] },
-  { width: 1280, height: 1024, mobile: false, canvas: [640, 480] },
-  { width: 1400, height: 1100, mobile: false, canvas: [1280, 960] },
+  { width: 1366, height: 768, canvas: [640, 480] },
+  { width: 1920, height: 1080, canvas: [1280, 960] },
+  { width: 2560, height: 1440, canvas: [1280, 960] },
+  { width: 1280, height: 1024, canvas: [640, 480] },
+  { width: 390, height: 844, touch: true, canvas: [366, 274.5] },
+  { width: 844, height: 390, touch: true, canvas: [488, 366] },
+  { width: 320, height: 640, touch: true, canvas: [296, 222] },
 ];
+// Layout shifts the page made by itself (not after input), summed as CLS sums them.
+const SHIFTS = `window.wendrilShifts = 0;
+  new PerformanceObserver((list) => { for (const e of list.getEntries()) if (!e.hadRecentInput) window.wendrilShifts += e.value; })
+    .observe({ type: 'layout-shift', buffered: true });`;
 for (const v of VIEWPORTS) {
-  check(`${v.width} x ${v.height} pixels: canvas ${v.canvas.join(' x ')}, nothing cut off`, async () => {
-    await page.send('Emulation.setDeviceMetricsOverride', { width: v.width, height: v.height, deviceScaleFactor: 1, mobile: v.mobile });
+  check(`${v.width} x ${v.height}${v.touch ? ', touch' : ''}: canvas ${v.canvas.join(' x ')}, every control on screen, nothing moves`, async () => {
+    await page.send('Emulation.setDeviceMetricsOverride', { width: v.width, height: v.height, deviceScaleFactor: 1, mobile: Boolean(v.touch) });
+    await page.send('Emulation.setTouchEmulationEnabled', { enabled: Boolean(v.touch), maxTouchPoints: v.touch ? 5 : 1 });
+    const { identifier } = await page.send('Page.addScriptToEvaluateOnNewDocument', { source: SHIFTS });
     try {
       await page.open(`${pageUrl}#seed=hello`);
       await waitForState('picture', 1);
+      await new Promise((r) => setTimeout(r, 100));
       const look = await page.evaluate(`(() => {
+        const box = (e) => { const r = e.getBoundingClientRect(); return { left: r.left + scrollX, top: r.top + scrollY, right: r.right + scrollX, bottom: r.bottom + scrollY }; };
         const canvas = document.getElementById('screen').getBoundingClientRect();
-        const room = [document.documentElement.clientWidth - 24, window.innerHeight];
-        const widest = Math.max(...[...document.querySelectorAll('button, label, #panel, #stage')].map((e) => e.getBoundingClientRect().right));
-        return { canvas: [canvas.width, canvas.height], room, widest, scroll: document.documentElement.scrollWidth,
+        const picture = box(document.getElementById('stage'));
+        const parts = [...document.querySelectorAll('#panel, #stage, #status, .controls button:not([hidden]), .controls label')];
+        const off = parts.filter((e) => { const b = box(e); return b.left < 0 || b.top < 0 || b.right > innerWidth || b.bottom > innerHeight; })
+                         .map((e) => e.id || e.textContent.trim());
+        const over = parts.filter((e) => { if (e.id === 'stage') return false; const b = box(e);
+                                           return b.left < picture.right && picture.left < b.right && b.top < picture.bottom && picture.top < b.bottom; })
+                          .map((e) => e.id || e.textContent.trim());
+        return { canvas: [canvas.width, canvas.height], room: [document.documentElement.clientWidth - 24, window.innerHeight], off, over,
+                 scroll: document.documentElement.scrollWidth, shifts: window.wendrilShifts,
                  rendering: getComputedStyle(document.getElementById('screen')).imageRendering,
-                 font: parseFloat(getComputedStyle(document.getElementById('panel')).fontSize) };
+                 font: parseFloat(getComputedStyle(document.getElementById('panel')).fontSize),
+                 status: document.getElementById('status').textContent, solution: document.getElementById('solution').innerText };
       })()`);
-      if (Math.abs(look.canvas[0] - v.canvas[0]) > 0.5 || Math.abs(look.canvas[1] - v.canvas[1]) > 0.5) {
-        throw new Error(`canvas ${look.canvas}`);
-      }
-      // Where one fits, the whole multiple is the one the native window and terminal take.
+      if (Math.abs(look.canvas[0] - v.canvas[0]) > 0.5 || Math.abs(look.canvas[1] - v.canvas[1]) > 0.5) throw new Error(`canvas ${look.canvas}`);
+      if (look.off.length > 0) throw new Error(`off the screen: ${look.off.join(', ')}`);
+      if (look.over.length > 0) throw new Error(`over the picture: ${look.over.join(', ')}`);
+      if (look.scroll > v.width) throw new Error(`wider than the screen: ${look.scroll}`);
+      if (look.shifts !== 0) throw new Error(`the layout shifted by itself: ${look.shifts}`);
+      // Never more than the native window's fit of the whole room.
       const scale = Number(spawnSync(options.fit, look.room.map(String)).stdout.toString());
-      if (scale >= 1 && Math.abs(look.canvas[0] - 640 * scale) > 0.5) {
+      if (look.canvas[0] % 640 === 0 && look.canvas[0] > 640 * Math.max(scale, 1)) {
         throw new Error(`canvas ${look.canvas} in a room of ${look.room}, where the native fit takes ${scale} times 640 x 480`);
       }
-      if (look.scroll > v.width || look.widest > v.width) throw new Error(`wider than the screen: ${JSON.stringify(look)}`);
       if (look.rendering !== 'pixelated') throw new Error(`image-rendering ${look.rendering}`);
       if (look.font < 12) throw new Error(`panel font ${look.font}px`);
-      writeFileSync(join(options.out, `page-${v.width}.png`), await page.screenshot());
+      const taps = v.touch ? 'Tap Solution for the solution, End to end.' : 'Press S for the solution, any other key to end.';
+      if (look.status !== taps || look.solution !== (v.touch ? 'Solution' : 'Solution (S)')) {
+        throw new Error(`status "${look.status}", button "${look.solution}"`);
+      }
+      writeFileSync(join(options.out, `page-${v.width}x${v.height}.png`), await page.screenshot());
       if (v.width === 1280 && options.screenshot) {
         // The page's content, without the empty rest of the window.
         const box = await page.evaluate(`(() => {
-          const boxes = [...document.querySelectorAll('#panel, #screen, .controls > *')].map((e) => e.getBoundingClientRect());
+          const boxes = [...document.querySelectorAll('#panel, #screen, .controls > :not([hidden])')].map((e) => e.getBoundingClientRect());
           const texts = [...document.querySelectorAll('h1, #status, .hint')].map((e) => {
             const text = document.createRange();
             text.selectNodeContents(e);
@@ -507,8 +539,311 @@ for (const v of VIEWPORTS) {
         })()`);
         writeFileSync(options.screenshot, await page.screenshot(box));
       }
+      if (v.width === 390 && axeSource) {
+        const found = await axeViolations(page);
+        if (found.length > 0) throw new Error(`axe at ${v.width} x ${v.height}: ${describeViolations(found)}`);
+      }
     } finally {
+      await page.send('Page.removeScriptToEvaluateOnNewDocument', { identifier });
+      await page.send('Emulation.setTouchEmulationEnabled', { enabled: false });
       await page.send('Emulation.clearDeviceMetricsOverride');
+    }
+  });
+}
+
+check('a window resized fits again: the picture follows it without a reload', async () => {
+  const sizes = [[1366, 768, 640], [1920, 1080, 1280], [700, 900, 640], [390, 844, 366]];
+  try {
+    for (const [width, height, canvas] of sizes) {
+      await page.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: false });
+      if (width === sizes[0][0]) {
+        await page.open(`${pageUrl}#seed=hello`);
+        await waitForState('picture', 1);
+      }
+      await page.waitFor(`document.getElementById('screen').getBoundingClientRect().width === ${canvas}`, `a canvas ${canvas} wide at ${width} x ${height}`);
+    }
+  } finally {
+    await page.send('Emulation.clearDeviceMetricsOverride');
+  }
+});
+
+// axe-core from the test's installed modules, or null where they are not installed.
+const nodeModules = options['node-modules'] || process.env.WENDRIL_WEB_NODE_MODULES || '';
+const axePath = nodeModules && join(nodeModules, 'axe-core', 'axe.min.js');
+const axeSource = axePath && existsSync(axePath) ? readFileSync(axePath, 'utf8') : null;
+if (!axeSource) console.log(`page_test: axe-core is not installed${nodeModules ? ` in ${nodeModules}` : ''}: its checks are left out`);
+
+// What axe-core finds wrong with the page as it stands: its violations, [] for none.
+async function axeViolations(target) {
+  return target.evaluate(`(async () => {
+    if (!window.axe) { ${axeSource}
+    }
+    const result = await window.axe.run(document, { resultTypes: ['violations'] });
+    return result.violations.map((v) => ({ id: v.id, impact: v.impact, nodes: v.nodes.map((n) => n.target.join(' ')) }));
+  })()`);
+}
+const describeViolations = (found) => found.map((v) => `${v.id} (${v.impact}) at ${v.nodes.join(', ')}`).join('; ');
+
+// Every status line the page shows from now on, in order.
+const STATUS_LOG = `(() => {
+  window.wendrilSaid = [document.getElementById('status').textContent];
+  new MutationObserver(() => {
+    const said = document.getElementById('status').textContent;
+    if (window.wendrilSaid[window.wendrilSaid.length - 1] !== said) window.wendrilSaid.push(said);
+  }).observe(document.getElementById('status'), { childList: true, characterData: true, subtree: true });
+})()`;
+
+// The element with the focus: never the body, never a control that is off.
+async function focused() {
+  const at = await page.evaluate(`(() => { const e = document.activeElement;
+    return { id: e && e.id, tag: e && e.tagName, disabled: Boolean(e && e.disabled), seedBox: Boolean(e && e.closest && e.closest('#panel')) }; })()`);
+  if (!at.tag || at.tag === 'BODY' || at.disabled) throw new Error(`the focus is on ${at.tag}${at.id ? '#' + at.id : ''}${at.disabled ? ' (off)' : ''}`);
+  return at.seedBox ? 'seed box' : at.id;
+}
+
+check('each state says itself: the status line, the live region, the stage, the title, and axe finds nothing wrong', async () => {
+  await page.open(pageUrl);
+  await waitForState('prompt');
+  await page.evaluate(STATUS_LOG);
+  const states = [];
+  const look = async (name) => {
+    const seen = await page.evaluate(`({ status: document.getElementById('status').textContent,
+      live: document.getElementById('status').getAttribute('role'), title: document.title,
+      label: document.getElementById('stage').getAttribute('aria-label'),
+      described: document.getElementById(document.getElementById('stage').getAttribute('aria-describedby')).textContent })`);
+    states.push({ name, ...seen });
+    if (axeSource) {
+      const found = await axeViolations(page);
+      if (found.length > 0) throw new Error(`axe in the state "${name}": ${describeViolations(found)}`);
+    }
+    return seen;
+  };
+  const prompt = await look('prompt');
+  if (prompt.title !== 'WENDRIL' || prompt.live !== 'status') throw new Error(`at the prompt: ${JSON.stringify(prompt)}`);
+  await typeSeedAndWait(page, 'hello');
+  const maze = await look('picture');
+  await page.press('s');
+  await waitForState('picture', 2);
+  const solution = await look('solution');
+  await page.press('x');
+  await waitForState('ended');
+  const ended = await look('ended');
+  const said = await page.evaluate('window.wendrilSaid');
+  const wanted = ['Type a seed and press Enter.', 'Carving the maze and raising the relief…', 'Press S for the solution, any other key to end.',
+                  'The solution: press any key to end.', 'The run has ended. "New maze" starts again.'];
+  if (JSON.stringify(said) !== JSON.stringify(wanted)) throw new Error(`the status said ${JSON.stringify(said)}`);
+  for (const s of [maze, solution, ended]) {
+    if (s.title !== 'WENDRIL — hello') throw new Error(`the title is "${s.title}"`);
+    if (!s.label.includes('seed "hello"')) throw new Error(`the stage's label does not name the seed: ${s.label}`);
+  }
+  const labels = new Set([prompt, maze, solution, ended].map((s) => s.label));
+  if (labels.size !== 4) throw new Error(`the stage's label does not follow the state: ${JSON.stringify([...labels])}`);
+  // The maze in words: the seed, its cells, the solution's length as the native plan draws it.
+  const plan = native('hello', 'Sq', { plan: true }).plan.toString('utf8');
+  const points = /class="solution" points="([^"]*)"/.exec(plan)[1].trim().split(/\s+/).length / 2;
+  const cells = (points - 1) / 2;  // the entrance, then each cell and the side it leaves by
+  for (const s of [maze, solution]) {
+    if (!s.described.includes('seed "hello"') || !s.described.includes('111 hexagonal cells') ||
+        !s.described.includes('top left') || !s.described.includes('bottom right') ||
+        !s.described.includes(`passes through ${cells} of the 111 cells`)) {
+      throw new Error(`the maze in words: ${s.described} (the native plan's solution has ${cells} cells)`);
+    }
+  }
+  // After "S", the route step by step: as many steps as the plan's line has from cell to cell.
+  const steps = [...solution.described.matchAll(/(up|down)(?: and (?:left|right))?(?: (\d+) times)?/g)]
+    .slice(1, -1).reduce((n, m) => n + Number(m[2] || 1), 0);
+  if (steps !== cells - 1) throw new Error(`the route in words has ${steps} steps between cells, the plan ${cells - 1}: ${solution.described}`);
+});
+
+check('keys answer the run whatever was clicked last, and the focus never falls on the body or an off control', async () => {
+  await startNewMaze();
+  await typeSeedAndWait(page, 'clicks');
+  // INVERT with the mouse: the same seed inverted, and S then draws the solution.
+  await page.click('#invert');
+  await page.waitFor('wendril.state() === "picture" && document.getElementById("invert").checked', 'the inverted maze');
+  await focused();
+  await page.press('S');
+  await waitForState('picture', 2);
+  sameScreen(await canvasPixels(), pbmPixels(native('clicks', 'Sq', { invert: true }).screen), 'the solution after a click on INVERT');
+  // Save as PNG with the mouse, then any key ends the run.
+  await downloaded(() => page.click('#save'));
+  if ((await focused()) !== 'stage') throw new Error('a click on Save as PNG kept the focus from the picture');
+  // From the keyboard a control keeps the focus, and a key that does not press it is the run's.
+  await page.evaluate('document.getElementById("save-plan").focus()');
+  await downloaded(() => page.press('Enter'));
+  if ((await focused()) !== 'save-plan') throw new Error('Enter on Save plan moved the focus');
+  await page.press('x');
+  await waitForState('ended');
+  // S and End from the keyboard: the buttons turn themselves off, the focus goes on.
+  await page.click('#invert');
+  await page.waitFor('wendril.state() === "picture" && !document.getElementById("invert").checked', 'the maze again');
+  await page.evaluate('document.getElementById("solution").focus()');
+  await page.press('Enter');
+  await waitForState('picture', 2);
+  if ((await focused()) !== 'stage') throw new Error('the focus left the picture after S');
+  sameScreen(await canvasPixels(), pbmPixels(native('clicks', 'Sq').screen), 'the solution after S from the keyboard');
+  // Enter on INVERT presses nothing there: it is the run's other key.
+  await page.evaluate('document.getElementById("invert").focus()');
+  await page.press('Enter');
+  await waitForState('ended');
+  if ((await page.evaluate('document.getElementById("invert").checked')) || (await focused()) !== 'invert') {
+    throw new Error('Enter on INVERT did not end the run as another key');
+  }
+  await page.click('#invert');
+  await page.click('#invert');
+  await page.waitFor('wendril.state() === "picture" && !document.getElementById("invert").checked', 'the maze once more');
+  await page.evaluate('document.getElementById("end").focus()');
+  await page.press('Enter');
+  await waitForState('ended');
+  if ((await focused()) !== 'new') throw new Error('after End the focus is not on New maze');
+});
+
+check('keyboard only: two mazes with Tab, Enter, S, x and New maze, the focus always on something that works', async () => {
+  await page.open(pageUrl);
+  await waitForState('prompt');
+  const walk = [];
+  async function tabTo(id) {
+    for (let i = 0; i < 16; ++i) {
+      const at = await focused();
+      walk.push(at);
+      if (at === id) return;
+      await page.press('Tab');
+    }
+    throw new Error(`Tab never reached #${id}: ${walk.join(' ')}`);
+  }
+  for (const seed of ['first', 'second']) {
+    if ((await focused()) !== 'seed box') throw new Error(`the prompt has no focus in the seed box: ${await focused()}`);
+    await typeSeedAndWait(page, seed);
+    await focused();
+    await page.press('s');
+    await waitForState('picture', 2);
+    sameScreen(await canvasPixels(), pbmPixels(native(seed, 'sq').screen), `the solution of "${seed}"`);
+    await focused();
+    await page.press('x');
+    await waitForState('ended');
+    await tabTo('new');
+    await page.press('Enter');
+    await waitForState('prompt');
+  }
+});
+
+check('the address: INVERT in any case, invert=0 and invert=false off, the names in any case', async () => {
+  const ADDRESSES = [
+    { hash: '#seed=hello&INVERT', invert: true },
+    { hash: '#seed=hello&Invert', invert: true },
+    { hash: '#seed=hello&invert=1', invert: true },
+    { hash: '#seed=hello&invert=0', invert: false },
+    { hash: '#seed=hello&invert=false', invert: false },
+    { hash: '#SEED=hello&INVERT=FALSE', invert: false },
+  ];
+  for (const a of ADDRESSES) {
+    await page.send('Page.navigate', { url: 'about:blank' });
+    await page.waitFor('location.href === "about:blank"', 'a blank page');
+    await page.send('Page.navigate', { url: pageUrl + a.hash });
+    await page.waitFor('window.wendril && wendril.state() === "picture" && wendril.shownPictures() === 1', a.hash);
+    const shown = await page.evaluate('({ box: document.getElementById("invert").checked, hash: location.hash })');
+    if (shown.box !== a.invert) throw new Error(`${a.hash}: INVERT ${shown.box ? 'on' : 'off'}`);
+    if (shown.hash !== `#seed=hello${a.invert ? '&invert' : ''}`) throw new Error(`${a.hash}: the address became ${shown.hash}`);
+    sameScreen(await canvasPixels(), pbmPixels(native('hello', 'q', { invert: a.invert }).screen), a.hash);
+  }
+});
+
+check('Copy link puts the link of the maze on the clipboard and says so; Share hands it over where there is one', async () => {
+  await browser.send('Browser.grantPermissions', { permissions: ['clipboardReadWrite', 'clipboardSanitizedWrite'], origin });
+  await page.send('Emulation.setFocusEmulationEnabled', { enabled: true });
+  const { identifier } = await page.send('Page.addScriptToEvaluateOnNewDocument', {
+    source: `navigator.share = (data) => { window.wendrilShared = data; return Promise.resolve(); }; ${SHIFTS}`,
+  });
+  try {
+    await page.open(pageUrl);
+    await waitForState('prompt');
+    if (!(await page.evaluate('document.getElementById("copy-link").disabled'))) throw new Error('Copy link is on before there is a seed');
+    await typeSeedAndWait(page, 'a link');
+    await page.click('#copy-link');
+    await page.waitFor('document.getElementById("status").textContent.includes("clipboard")', 'the confirmation');
+    const copied = await page.evaluate('navigator.clipboard.readText()');
+    const address = await page.evaluate('location.href');
+    if (copied !== address || !address.endsWith('#seed=a%20link')) throw new Error(`copied ${copied}, the address ${address}`);
+    // The confirmation goes, and the state's own words come back.
+    await page.waitFor('document.getElementById("status").textContent === "Press S for the solution, any other key to end."', 'the status again', 10000);
+    if (await page.evaluate('document.getElementById("share").hidden')) throw new Error('no Share button where the browser shares');
+    // There from the start: nothing moved for it.
+    if ((await page.evaluate('window.wendrilShifts')) !== 0) throw new Error(`the layout shifted: ${await page.evaluate('window.wendrilShifts')}`);
+    await page.click('#share');
+    const shared = await page.waitFor('window.wendrilShared', 'the share');
+    if (shared.url !== address || !shared.title.includes('a link')) throw new Error(`shared ${JSON.stringify(shared)}`);
+    await focused();
+    await page.press('q');
+    await waitForState('ended');
+  } finally {
+    await page.send('Page.removeScriptToEvaluateOnNewDocument', { identifier });
+    await page.send('Emulation.setFocusEmulationEnabled', { enabled: false });
+  }
+  await page.open(pageUrl);
+  await waitForState('prompt');
+  if (!(await page.evaluate('document.getElementById("share").hidden'))) throw new Error('a Share button where the browser has none');
+});
+
+// Text that reaches the seed box or the address, against the native program given the same text
+// on its standard input: the first line's bytes as it reads them, whatever is in it.
+const MEGA = 1024 * 1024;
+const HOSTILE = [
+  { name: 'two lines pasted', paste: '"hello\\nworld"', input: 'hello\nworld' },
+  { name: 'a Windows line end pasted', paste: '"hello\\r\\nworld"', input: 'hello\r\nworld' },
+  // A seed box holds no carriage return (the browser takes it out of a paste): the address can.
+  { name: 'a carriage return inside the line, in the address', hash: '#seed=a%0Db', input: 'a\rb' },
+  { name: 'control characters and DEL', paste: '"\\u0001\\u0002\\t\\u001b[2J\\u007fx"', input: '\x01\x02\t\x1b[2J\x7fx' },
+  { name: 'a lone surrogate in the box', value: '"a\\uD800b"', input: Buffer.from('a\xef\xbf\xbdb', 'latin1') },
+  { name: 'a 10 MB paste on one line', paste: `"seedling".repeat(${10 * MEGA / 8})`, input: 'seedling'.repeat(10 * MEGA / 8), long: true },
+  { name: 'a 10 MB paste, the seed its first line', paste: `"short\\n" + "x".repeat(${10 * MEGA})`, input: 'short\n' + 'x'.repeat(10 * MEGA) },
+  { name: 'bytes that are no UTF-8 in the address', hash: '#seed=%FF%FEab%E2%9C', input: Buffer.from('\xff\xfeab\xe2\x9c', 'latin1') },
+  { name: 'a line end in the address', hash: '#seed=a%0D%0Ab', input: 'a\r\nb' },
+  { name: 'a stray percent sign in the address', hash: '#seed=50%25%+off', input: '50%%+off' },
+  { name: 'a 1 MB address', hash: `#seed=${'%41'.repeat(MEGA / 3)}`, input: 'A'.repeat(MEGA / 3), long: true },
+];
+for (const h of HOSTILE) {
+  check(`hostile input: ${h.name}, the native picture, the page live`, async () => {
+    await browser.send('Browser.grantPermissions', { permissions: ['clipboardReadWrite', 'clipboardSanitizedWrite'], origin });
+    await page.send('Emulation.setFocusEmulationEnabled', { enabled: true });
+    try {
+      if (h.hash) {
+        await page.send('Page.navigate', { url: 'about:blank' });
+        await page.waitFor('location.href === "about:blank"', 'a blank page');
+        await page.send('Page.navigate', { url: pageUrl + h.hash });
+        await page.waitFor('window.wendril && wendril.state() === "picture" && wendril.shownPictures() === 1', 'the picture');
+      } else {
+        await page.open(pageUrl);
+        await waitForState('prompt');
+        if (h.paste) {
+          // A real paste (Ctrl+V) of the clipboard's text.
+          await page.evaluate(`navigator.clipboard.writeText(${h.paste})`);
+          const v = { key: 'v', code: 'KeyV', modifiers: 2, windowsVirtualKeyCode: 86 };
+          await page.send('Input.dispatchKeyEvent', { type: 'keyDown', ...v, commands: ['paste'] });
+          await page.send('Input.dispatchKeyEvent', { type: 'keyUp', ...v });
+        } else {
+          await page.evaluate(`document.querySelector('#panel input').value = ${h.value}`);
+        }
+        // A pasted line end has ended the line already.
+        if ((await page.evaluate('wendril.state()')) === 'prompt') await page.press('Enter');
+        await waitForState('picture', 1);
+      }
+      const input = Buffer.concat([Buffer.isBuffer(h.input) ? h.input : Buffer.from(h.input, 'utf8'), Buffer.from('\nq')]);
+      sameScreen(await canvasPixels(), pbmPixels(native('', '', { input }).screen), 'the picture');
+      // Bounded: the panel keeps its size, the address and the title hold no more than is read.
+      const held = await page.evaluate(`({ panel: document.getElementById('panel').getBoundingClientRect().height,
+        scroll: document.getElementById('panel').scrollHeight, hash: location.hash.length, title: document.title.length,
+        status: document.getElementById('status').textContent, pageHeight: document.documentElement.scrollHeight })`);
+      if (held.scroll > 20 * 20 || held.hash > 8 + 3 * 256 || held.title > 60 || held.pageHeight > 1100) {
+        throw new Error(`not bounded: ${JSON.stringify(held)}`);
+      }
+      if (Boolean(h.long) !== held.status.includes('cut after 256 bytes')) throw new Error(`the status says "${held.status}"`);
+      // And the page answers: S draws the solution.
+      await page.press('S');
+      await waitForState('picture', 2);
+      await page.press('q');
+      await waitForState('ended');
+    } finally {
+      await page.send('Emulation.setFocusEmulationEnabled', { enabled: false });
     }
   });
 }
