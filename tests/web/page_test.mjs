@@ -1,9 +1,7 @@
 // The web page served from its folder and used in headless Chromium as a person would, held
 // against the native program of the same tree, run in this same test.
 //   node page_test.mjs --page DIR --wendril BIN --angles BIN --fit BIN --chromium BIN --out DIR
-//                      [--screenshot FILE] [--node-modules DIR]
-// --node-modules (or WENDRIL_WEB_NODE_MODULES) is where the test's npm modules are installed: with
-// axe-core there, every state of the page is checked by it too.
+//                      [--screenshot FILE]
 // WENDRIL_WEB_SCREENSHOT=FILE in the environment does what --screenshot does: the README's
 // picture of the page, taken on the way.
 // Status 0 when every check passes, 1 when one fails, 77 when there is no browser or page.
@@ -15,7 +13,8 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
 import { launchChromium } from './devtools.mjs';
-import { LAST_RUN, decodePng, pbmPixels, runNative, servePage, typeSeedAndWait } from './harness.mjs';
+import { LAST_RUN, axeViolations, decodePng, describeViolations, pbmPixels, runNative, servePage,
+         typeSeedAndWait } from './harness.mjs';
 
 const options = {};
 for (let i = 2; i < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
@@ -539,7 +538,7 @@ for (const v of VIEWPORTS) {
         })()`);
         writeFileSync(options.screenshot, await page.screenshot(box));
       }
-      if (v.width === 390 && axeSource) {
+      if (v.width === 390) {
         const found = await axeViolations(page);
         if (found.length > 0) throw new Error(`axe at ${v.width} x ${v.height}: ${describeViolations(found)}`);
       }
@@ -566,23 +565,6 @@ check('a window resized fits again: the picture follows it without a reload', as
     await page.send('Emulation.clearDeviceMetricsOverride');
   }
 });
-
-// axe-core from the test's installed modules, or null where they are not installed.
-const nodeModules = options['node-modules'] || process.env.WENDRIL_WEB_NODE_MODULES || '';
-const axePath = nodeModules && join(nodeModules, 'axe-core', 'axe.min.js');
-const axeSource = axePath && existsSync(axePath) ? readFileSync(axePath, 'utf8') : null;
-if (!axeSource) console.log(`page_test: axe-core is not installed${nodeModules ? ` in ${nodeModules}` : ''}: its checks are left out`);
-
-// What axe-core finds wrong with the page as it stands: its violations, [] for none.
-async function axeViolations(target) {
-  return target.evaluate(`(async () => {
-    if (!window.axe) { ${axeSource}
-    }
-    const result = await window.axe.run(document, { resultTypes: ['violations'] });
-    return result.violations.map((v) => ({ id: v.id, impact: v.impact, nodes: v.nodes.map((n) => n.target.join(' ')) }));
-  })()`);
-}
-const describeViolations = (found) => found.map((v) => `${v.id} (${v.impact}) at ${v.nodes.join(', ')}`).join('; ');
 
 // Every status line the page shows from now on, in order.
 const STATUS_LOG = `(() => {
@@ -612,10 +594,8 @@ check('each state says itself: the status line, the live region, the stage, the 
       label: document.getElementById('stage').getAttribute('aria-label'),
       described: document.getElementById(document.getElementById('stage').getAttribute('aria-describedby')).textContent })`);
     states.push({ name, ...seen });
-    if (axeSource) {
-      const found = await axeViolations(page);
-      if (found.length > 0) throw new Error(`axe in the state "${name}": ${describeViolations(found)}`);
-    }
+    const found = await axeViolations(page);
+    if (found.length > 0) throw new Error(`axe in the state "${name}": ${describeViolations(found)}`);
     return seen;
   };
   const prompt = await look('prompt');
