@@ -66,6 +66,9 @@ int console_read_line(char* buffer, int size) {
     LineReader line = line_start(buffer, size);
     while (!line_take(&line, page_line_byte())) {
     }
+    // No turn right after Enter: the browser holds a turn back until it has drawn the frame that
+    // answers the key, so a turn now would cost a whole frame before the phases start.
+    last_turn_ms = emscripten_get_now();
     return line.length;
 }
 

@@ -257,12 +257,25 @@ check('F11 and Alt+Enter fill the screen with the stage and back, and are no key
   if ((await lastRun()).status !== 0) throw new Error('the run did not end well after F11 and Alt+Enter');
 });
 
+// A run of a few milliseconds takes no turn at all, so the runs that must meet a key or a click
+// during their phases run on a processor slowed down.
+async function slowedDown(body) {
+  await page.send('Emulation.setCPUThrottlingRate', { rate: 8 });
+  try {
+    return await body();
+  } finally {
+    await page.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+  }
+}
+
 check('a key pressed during the phases answers the wait that follows', async () => {
   await startNewMaze();
   await page.type('hello');
   // Both at once, as a quick typist would: "S" arrives while the maze is being computed.
-  await Promise.all([page.press('Enter', { wait: false }), page.press('S', { wait: false })]);
-  await waitForState('picture', 2);
+  await slowedDown(async () => {
+    await Promise.all([page.press('Enter', { wait: false }), page.press('S', { wait: false })]);
+    await waitForState('picture', 2);
+  });
   const run = await lastRun();
   if (run.keysDuringPhases < 1) throw new Error('the key came after the phases, not during them');
   sameScreen(await canvasPixels(), pbmPixels(native('hello', 'Sq').screen), 'the solution');
@@ -277,10 +290,12 @@ check('New maze while the phases run leaves nothing of the old run', async () =>
   const at = { x: box[0], y: box[1], button: 'left', clickCount: 1 };
   await page.type('old run');
   // The click arrives while the old run computes, as the Enter before it set it going.
-  await Promise.all([page.press('Enter', { wait: false }),
-                     page.send('Input.dispatchMouseEvent', { type: 'mousePressed', ...at }),
-                     page.send('Input.dispatchMouseEvent', { type: 'mouseReleased', ...at })]);
-  await waitForState('prompt');
+  await slowedDown(async () => {
+    await Promise.all([page.press('Enter', { wait: false }),
+                       page.send('Input.dispatchMouseEvent', { type: 'mousePressed', ...at }),
+                       page.send('Input.dispatchMouseEvent', { type: 'mouseReleased', ...at })]);
+    await waitForState('prompt');
+  });
   await new Promise((r) => setTimeout(r, 200));
   const panel = await page.evaluate('document.getElementById("panel").textContent');
   const written = native('', '').stdout;
@@ -294,8 +309,9 @@ check('New maze while the phases run leaves nothing of the old run', async () =>
 });
 
 check('the page stays live and the spinner is seen turning while the phases run', async () => {
-  const typed = seenRuns.filter((r) => r.enterMs !== null && r.pictureMs !== null);
-  if (typed.some((r) => r.turns < 1)) throw new Error('a run never gave the page a turn');
+  // The first turn comes a frame after Enter (16 ms): a run shorter than that takes none.
+  const typed = seenRuns.filter((r) => r.enterMs !== null && r.pictureMs !== null && r.pictureMs - r.enterMs > 40);
+  if (typed.some((r) => r.turns < 1)) throw new Error('a run of more than two frames never gave the page a turn');
   // A run of a few tens of milliseconds may fit in one or two animation frames, so the turning is
   // looked for in a run long enough for many: the seed of 665 attempts on a processor slowed down.
   await startNewMaze();
