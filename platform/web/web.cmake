@@ -1,12 +1,13 @@
 # The web page: the same program built with Emscripten. The platform library takes the web
-# backend (console, cursor, graphics) in place of the native files that reach the terminal, the
-# desktop and libpng; files, memory, the framebuffer, the line reader and the write loop are the native ones,
-# the scratch file on Emscripten's in-memory file system. Output: page/ with index.html,
-# wendril.js and wendril.wasm, servable as they are.
+# backend (console, cursor, graphics, the scratch file in the module's memory) in place of the
+# native files that reach the terminal, the desktop, the disk and libpng; memory, the framebuffer,
+# the line reader and the write loop are the native ones. No Emscripten file system: nothing in
+# the page opens a file. Output: page/ with index.html, wendril.js and wendril.wasm, servable as
+# they are.
 file(GLOB web_backend_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/*.cpp)
 set_property(TARGET wendril_platform PROPERTY SOURCES ${web_backend_sources}
-  ${CMAKE_SOURCE_DIR}/platform/files.cpp ${CMAKE_SOURCE_DIR}/platform/framebuffer.cpp ${CMAKE_SOURCE_DIR}/platform/picture.cpp
-  ${CMAKE_SOURCE_DIR}/platform/line.cpp ${CMAKE_SOURCE_DIR}/platform/memory.cpp ${CMAKE_SOURCE_DIR}/platform/owned_files.cpp
+  ${CMAKE_SOURCE_DIR}/platform/framebuffer.cpp ${CMAKE_SOURCE_DIR}/platform/picture.cpp
+  ${CMAKE_SOURCE_DIR}/platform/line.cpp ${CMAKE_SOURCE_DIR}/platform/memory.cpp
   ${CMAKE_SOURCE_DIR}/platform/write_all.cpp)
 
 function(wendril_web_page)
@@ -27,6 +28,7 @@ function(wendril_web_page)
     -sMODULARIZE=1 -sEXPORT_NAME=createWendril
     "-sEXPORTED_RUNTIME_METHODS=[callMain]"
     -sENVIRONMENT=web
+    -sFILESYSTEM=0
     --js-library ${library}
     --extern-post-js ${page_script})
   configure_file(${CMAKE_SOURCE_DIR}/platform/web/index.html ${out}/index.html COPYONLY)
