@@ -2,7 +2,8 @@
 //   node bench/web.mjs --page DIR --wendril BIN [--chromium BIN] [--rounds N] [--seed TEXT]
 // Each round times a whole native headless run of the seed and, in the page, the time from
 // Enter to the picture drawn (performance.now in the page), in alternating order; then a fresh
-// load of the page, from navigation to its prompt. Prints medians and the ratio.
+// load of the page, from navigation to its prompt; then a shared link (#seed=) opened, from
+// navigation to its picture, in turns with native runs. Prints medians and the ratios.
 import { launchChromium } from '../tests/web/devtools.mjs';
 import { LAST_RUN, runNative, servePage, typeSeedAndWait } from '../tests/web/harness.mjs';
 
@@ -56,6 +57,28 @@ for (let r = 0; r < rounds; ++r) {
   await page.waitFor('wendril.state() === "prompt"', 'the prompt');
   loads.push(await page.evaluate('wendril.record.loadMs'));
 }
+// A shared link opened in a new tab: from the navigation (the page's time origin) to the
+// picture drawn, against a whole native run, in alternating order.
+const link = `${served.url}#seed=${encodeURIComponent(options.seed)}`;
+async function linkRun() {
+  await page.open(link);
+  await page.waitFor('wendril.state() === "picture" && wendril.shownPictures() === 1', 'the picture');
+  return (await page.evaluate(LAST_RUN)).pictureMs;
+}
+const linkMs = [];
+const linkRatios = [];
+for (let r = 0; r < rounds; ++r) {
+  let l, n;
+  if (r % 2 === 0) {
+    n = nativeRun();
+    l = await linkRun();
+  } else {
+    l = await linkRun();
+    n = nativeRun();
+  }
+  linkMs.push(l);
+  linkRatios.push(l / n);
+}
 await browser.close();
 served.close();
 
@@ -66,3 +89,5 @@ console.log(`  page, Enter to picture      ${ms(median(pageMs))}  (min ${ms(Math
 console.log(`  native headless run         ${ms(median(nativeMs))}  (min ${ms(Math.min(...nativeMs))})`);
 console.log(`  page / native, per round    ${median(ratios).toFixed(2)} (median)`);
 console.log(`  page load to the prompt     ${ms(median(loads))}  (min ${ms(Math.min(...loads))})`);
+console.log(`  shared link to picture      ${ms(median(linkMs))}  (min ${ms(Math.min(...linkMs))})`);
+console.log(`  link / native, per round    ${median(linkRatios).toFixed(2)} (median)`);
