@@ -37,11 +37,11 @@ const worker = readFileSync(template, 'utf8');
 if (!worker.includes("'@VERSION@'")) throw new Error(`${template} has no '@VERSION@'`);
 writeFileSync(join(page, 'sw.js'), worker.replace("'@VERSION@'", `'${version}'`));
 
-// One file: no module to preload, the script inline; nothing in it may close the script element.
+// One file: no module to fetch, the script inline; nothing in it may close the script element.
 const tag = '<script src="wendril.js"></script>';
-const preload = /^<link rel="preload" href="wendril.wasm"[^\n]*\n/m;
-if (!html.includes(tag) || !preload.test(html)) throw new Error('index.html: no script tag or no preload of the module to replace');
+const early = /^<!-- The module fetched and compiled while the page loads[^\n]*\n<script id="wendril-early">[^]*?<\/script>\n/m;
+if (!html.includes(tag) || !early.test(html)) throw new Error('index.html: no script tag or no early fetch of the module to replace');
 const inline = `var wendrilInlineWasm = '${gzipSync(wasm, { level: 9 }).toString('base64')}';\n${minified.code}`
   .replace(/<\/(script)/gi, '<\\/$1');
-const single = html.replace(preload, '').replace(tag, () => `<script>${inline}</script>`);
+const single = html.replace(early, '').replace(tag, () => `<script>${inline}</script>`);
 writeFileSync(join(page, 'wendril.html'), single);

@@ -529,7 +529,7 @@
   }
 
   // The module: from its bytes inlined in the single-file page (gzip, base64), or fetched beside
-  // the script and compiled while it downloads (index.html asks for it before the script runs),
+  // the script and compiled while it downloads (index.html starts that before the script loads),
   // or from its bytes where the server does not call it application/wasm.
   function loadModule() {
     if (typeof wendrilInlineWasm === 'string') {
@@ -544,7 +544,7 @@
       }).then(function (wasm) { return WebAssembly.compile(wasm); });
     }
     if (!WebAssembly.compileStreaming) return fromBytes();
-    return WebAssembly.compileStreaming(fetch(wasmUrl)).catch(fromBytes);
+    return (window.wendrilEarly || WebAssembly.compileStreaming(fetch(wasmUrl))).catch(fromBytes);
   }
 
   // Kept for use without the network by the service worker beside the page, once the page has
