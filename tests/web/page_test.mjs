@@ -145,9 +145,11 @@ const figures = [];
 // ---------------------------------------------------------------- the checks
 
 // The service worker keeps the three files: once it holds them, nothing else has been asked for.
-const KEPT = `navigator.serviceWorker.ready.then(() => caches.keys())
-  .then((names) => Promise.all(names.map((name) => caches.open(name).then((cache) => cache.keys()))))
-  .then((lists) => lists.flat().length === 3)`;
+// Without one, navigator.serviceWorker.ready never settles: each look gives up after a while.
+const KEPT = `Promise.race([new Promise((done) => setTimeout(() => done(false), 500)),
+  navigator.serviceWorker.ready.then(() => caches.keys())
+    .then((names) => Promise.all(names.map((name) => caches.open(name).then((cache) => cache.keys()))))
+    .then((lists) => lists.flat().length === 3)])`;
 
 check('the page loads three files and its service worker, and asks for nothing after', async () => {
   requests.length = 0;
@@ -587,7 +589,7 @@ check('the single file wendril.html opened from the disk draws the native pictur
 
 check('the page opened as a file says what to do, and New maze stays off', async () => {
   await page.open(pathToFileURL(join(options.page, 'index.html')).href);
-  await page.waitFor('document.getElementById("status").textContent.includes("wendril.html")', 'the message');
+  await page.waitFor('document.getElementById("status").textContent.includes("web server")', 'the message');
   const before = await page.evaluate('document.getElementById("status").textContent');
   const off = await page.evaluate('[document.getElementById("new").disabled, document.getElementById("invert").disabled]');
   if (!off[0] || !off[1]) throw new Error(`New maze and INVERT are not off: ${off}`);
@@ -598,6 +600,7 @@ check('the page opened as a file says what to do, and New maze stays off', async
   const after = await page.evaluate('[document.getElementById("status").textContent, wendril.state()]');
   if (after[0] !== before || after[1] !== 'loading') throw new Error(`the message went: ${after}`);
   if (thrown.length > thrownBefore) throw new Error(thrown.slice(thrownBefore).join('\n'));
+  if (!before.includes('wendril.html')) throw new Error(`the message does not name the single file: ${before}`);
 });
 
 check('the page said no error and threw nothing', async () => {
