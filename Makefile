@@ -66,11 +66,12 @@ fuzz:
 	@scripts/install-deps test
 	@scripts/fuzz $(FUZZ_SECONDS) $(call path,$(BUILD)-fuzz)
 
-# The page in $(WEB_BUILD)/page: index.html, wendril.js and wendril.wasm, for any static server.
+# The page in $(WEB_BUILD)/page: index.html, wendril.js, wendril.wasm and sw.js for any static
+# server, and wendril.html, the whole page in one file that also works opened from the disk.
 web:
 	@scripts/install-deps web
 	@$(MAKE) web-build
-	@echo "make web: $(WEB_BUILD)/page (serve it, e.g. python3 -m http.server -d $(WEB_BUILD)/page)"
+	@echo "make web: $(WEB_BUILD)/page (serve it, e.g. python3 -m http.server --bind 127.0.0.1 -d $(WEB_BUILD)/page; or open $(WEB_BUILD)/page/wendril.html)"
 
 web-build:
 	@$(call web_configure,$(WEB_CMAKE_FLAGS))

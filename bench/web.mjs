@@ -2,7 +2,9 @@
 //   node bench/web.mjs --page DIR --wendril BIN [--chromium BIN] [--rounds N] [--seed TEXT]
 // Each round times a whole native headless run of the seed and, in the page, the time from
 // Enter to the picture drawn (performance.now in the page), in alternating order; then a fresh
-// load of the page, from navigation to its prompt. Prints medians and the ratio.
+// load of the page, from navigation to its prompt; then a shared link (#seed=) opened, from
+// navigation to its picture, in turns with native runs, as a first visit and once the service
+// worker keeps the page. Prints medians and the ratios.
 import { launchChromium } from '../tests/web/devtools.mjs';
 import { LAST_RUN, runNative, servePage, typeSeedAndWait } from '../tests/web/harness.mjs';
 
@@ -56,6 +58,39 @@ for (let r = 0; r < rounds; ++r) {
   await page.waitFor('wendril.state() === "prompt"', 'the prompt');
   loads.push(await page.evaluate('wendril.record.loadMs'));
 }
+// A shared link opened: from the navigation (the page's time origin) to the picture drawn,
+// against a whole native run, in alternating order; as a first visit (nothing of the page kept
+// by the browser: no service worker, no cache) and as a visit after one (the service worker).
+const link = `${served.url}#seed=${encodeURIComponent(options.seed)}`;
+async function linkRun(firstVisit) {
+  if (firstVisit) {
+    await page.open('about:blank');
+    await page.send('Storage.clearDataForOrigin', { origin: served.origin, storageTypes: 'all' });
+    await page.send('Network.clearBrowserCache');
+  }
+  await page.open(link);
+  await page.waitFor('wendril.state() === "picture" && wendril.shownPictures() === 1', 'the picture');
+  return (await page.evaluate(LAST_RUN)).pictureMs;
+}
+const links = {};
+for (const firstVisit of [true, false]) {
+  const ms = [];
+  const ratios = [];
+  if (!firstVisit) await linkRun(false);  // the service worker in place
+  for (let r = 0; r < rounds; ++r) {
+    let l, n;
+    if (r % 2 === 0) {
+      n = nativeRun();
+      l = await linkRun(firstVisit);
+    } else {
+      l = await linkRun(firstVisit);
+      n = nativeRun();
+    }
+    ms.push(l);
+    ratios.push(l / n);
+  }
+  links[firstVisit ? 'first' : 'kept'] = { ms, ratios };
+}
 await browser.close();
 served.close();
 
@@ -66,3 +101,8 @@ console.log(`  page, Enter to picture      ${ms(median(pageMs))}  (min ${ms(Math
 console.log(`  native headless run         ${ms(median(nativeMs))}  (min ${ms(Math.min(...nativeMs))})`);
 console.log(`  page / native, per round    ${median(ratios).toFixed(2)} (median)`);
 console.log(`  page load to the prompt     ${ms(median(loads))}  (min ${ms(Math.min(...loads))})`);
+for (const [key, what] of [['first', 'first visit'], ['kept', 'page kept']]) {
+  const { ms: times, ratios } = links[key];
+  console.log(`  shared link to picture, ${what.padEnd(11)} ${ms(median(times))}  (min ${ms(Math.min(...times))}), ` +
+              `per round ${median(ratios).toFixed(2)} × native (median)`);
+}

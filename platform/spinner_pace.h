@@ -6,8 +6,9 @@
 constexpr int SPINNER_ADVANCES_PER_CLOCK = 16;
 // No faster than a terminal can show it.
 constexpr long SPINNER_TERMINAL_INTERVAL_NS = 5'000'000;
-// Each turn of the page is a trip through its event loop.
-constexpr double SPINNER_PAGE_INTERVAL_MS = 8.0;
+// Each turn of the page is a trip through its event loop that draws a frame (about 3 ms): once a
+// frame, at 60 frames a second, is as often as anyone sees the spinner move.
+constexpr double SPINNER_PAGE_INTERVAL_MS = 16.0;
 
 struct SpinnerPace {
     int advances_unclocked = SPINNER_ADVANCES_PER_CLOCK - 1;  // the first advance asks

@@ -11,13 +11,22 @@
 
 namespace {
 // The page gets a turn at most every SPINNER_PAGE_INTERVAL_MS while the phases run: a turning
-// spinner, keys taken in, and a page that never freezes. The clock is a call into the page.
+// spinner, keys taken in, and a page that never freezes. The clock is a call into the page, so it
+// is asked about every ASK_MS whatever the phase: every `stride` advances, a stride that grows
+// while the advances come fast (the sort's half microsecond) and shrinks when they come slowly.
+// Strides are odd: with a multiple of four, every turn would show the same character.
+constexpr double ASK_MS = 0.5;
+constexpr int LONGEST_STRIDE_SHIFT = 10;
 double last_turn_ms = 0.0;
-SpinnerPace pace;
+double last_ask_ms = 0.0;
+int stride_shift = 0;
+int unclocked = 0;
 bool spinner_waiting = false;
 bool spinner_shown = false;
 std::uint8_t spinner_row = 0, spinner_column = 0;
 char spinner_character = ' ';
+
+int stride() { return (1 << stride_shift) + 1; }
 
 void draw_spinner() {
     spinner_waiting = false;
@@ -39,12 +48,17 @@ void console_show_spinner(std::uint8_t row, std::uint8_t column, char c) {
     spinner_column = column;
     spinner_character = c;
     spinner_waiting = true;
-    if (!spinner_pace_asks_clock(&pace)) return;
+    if (++unclocked < stride()) return;
+    unclocked = 0;
     double now = emscripten_get_now();
+    double since = now - last_ask_ms;
+    last_ask_ms = now;
+    if (since < ASK_MS / 2 && stride_shift < LONGEST_STRIDE_SHIFT) ++stride_shift;
+    if (since > ASK_MS * 2 && stride_shift > 0) --stride_shift;
     if (now - last_turn_ms < SPINNER_PAGE_INTERVAL_MS) return;
     draw_spinner();
     page_turn();
-    last_turn_ms = emscripten_get_now();
+    last_turn_ms = last_ask_ms = emscripten_get_now();
 }
 
 void console_flush_spinner() {
@@ -66,6 +80,9 @@ int console_read_line(char* buffer, int size) {
     LineReader line = line_start(buffer, size);
     while (!line_take(&line, page_line_byte())) {
     }
+    // No turn right after Enter: the browser holds a turn back until it has drawn the frame that
+    // answers the key, so a turn now would cost a whole frame before the phases start.
+    last_turn_ms = last_ask_ms = emscripten_get_now();
     return line.length;
 }
 

@@ -22,7 +22,8 @@
   var mazeText = document.getElementById('maze-text');
   var touch = window.matchMedia('(pointer: coarse)');
   if (touch.addEventListener) touch.addEventListener('change', function () { updateControls(); });
-  var wasmUrl = new URL('wendril.wasm', document.currentScript.src).href;
+  // Inline in the single-file page, the script has no address of its own: the page's.
+  var wasmUrl = new URL('wendril.wasm', document.currentScript.src || location.href).href;
 
   var LITTLE_ENDIAN = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
   var BLACK = LITTLE_ENDIAN ? 0xff000000 : 0x000000ff;
@@ -601,6 +602,8 @@
 
   // SEED: the line's bytes, or null to ask for one; CUT: a longer line was given.
   function startRun(seed, invert, cut) {
+    // Nothing to run: the page could not load the module, and its message stays.
+    if (!compiled) return;
     if (session) session.dead = true;
     showPrintSheet(null);
     turnsWaiting.length = 0;
@@ -617,12 +620,7 @@
     createWendril({
       session: run,
       noInitialRun: true,
-      instantiateWasm: function (imports, receive) {
-        WebAssembly.instantiate(compiled, imports).then(function (instance) {
-          receive(instance, compiled);
-        });
-        return {};
-      },
+      instantiateWasm: instantiate,
       onAbort: function (what) { statusLine.textContent = 'WENDRIL stopped: ' + what; },
     }).then(function (module) {
       if (!run.dead) module.callMain(invert ? ['INVERT'] : []);
@@ -798,13 +796,7 @@
     plans: function () { return session ? session.plans.map(base64) : []; },
     // The view's radians per degree, cosines and sines as this build's libm computes them, in hex.
     viewAngleBits: function (elevation, azimuth) {
-      return createWendril({
-        noInitialRun: true,
-        instantiateWasm: function (imports, receive) {
-          WebAssembly.instantiate(compiled, imports).then(function (i) { receive(i, compiled); });
-          return {};
-        },
-      }).then(function (module) {
+      return createWendril({ noInitialRun: true, instantiateWasm: instantiate }).then(function (module) {
         var at = module._web_view_angles(elevation, azimuth) / 8;
         return Array.from(module.HEAPF64.subarray(at, at + 5), function (d) {
           var view = new DataView(new ArrayBuffer(8));
@@ -815,16 +807,53 @@
     },
   };
 
-  fetch(wasmUrl).then(function (response) { return response.arrayBuffer(); })
-    .then(function (bytes) { return WebAssembly.compile(bytes); })
-    .then(function (module) {
-      compiled = module;
-      var address = readAddress();
-      startRun(address.seed, address.invert);
-    }, function (error) {
-      statusLine.textContent = location.protocol === 'file:'
-        ? 'Open this page through a web server (for example python3 -m http.server -d FOLDER): ' +
-          'a page opened as a file may not load its WebAssembly.'
-        : 'The page could not load WENDRIL: ' + error;
-    });
+  // An instance of the module compiled once, made at once: a run starts without waiting for a
+  // turn of the page.
+  function instantiate(imports, receive) {
+    var instance = new WebAssembly.Instance(compiled, imports);
+    receive(instance, compiled);
+    return instance.exports;
+  }
+
+  // The module: from its bytes inlined in the single-file page (gzip, base64), or fetched beside
+  // the script and compiled while it downloads (index.html starts that before the script loads),
+  // or from its bytes where the server does not call it application/wasm.
+  function loadModule() {
+    if (typeof wendrilInlineWasm === 'string') {
+      var packed = Uint8Array.from(atob(wendrilInlineWasm), function (c) { return c.charCodeAt(0); });
+      var bytes = new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'));
+      return new Response(bytes).arrayBuffer().then(function (wasm) { return WebAssembly.compile(wasm); });
+    }
+    function fromBytes() {
+      return fetch(wasmUrl).then(function (response) {
+        if (!response.ok) throw new Error(wasmUrl + ': HTTP ' + response.status);
+        return response.arrayBuffer();
+      }).then(function (wasm) { return WebAssembly.compile(wasm); });
+    }
+    if (!WebAssembly.compileStreaming) return fromBytes();
+    return (window.wendrilEarly || WebAssembly.compileStreaming(fetch(wasmUrl))).catch(fromBytes);
+  }
+
+  // Kept for use without the network by the service worker beside the page, once the page has
+  // what it needs; a page opened as a file, or the single file, is kept already.
+  function keepOffline() {
+    if (!('serviceWorker' in navigator) || location.protocol === 'file:' || typeof wendrilInlineWasm === 'string') return;
+    navigator.serviceWorker.register(new URL('sw.js', wasmUrl).href, { updateViaCache: 'none' })
+      .catch(function () {});
+  }
+
+  loadModule().then(function (module) {
+    compiled = module;
+    var address = readAddress();
+    startRun(address.seed, address.invert);
+    keepOffline();
+  }, function (error) {
+    // Nothing can run: no control may start one.
+    buttons.fresh.disabled = true;
+    invertBox.disabled = true;
+    statusLine.textContent = location.protocol === 'file:'
+      ? 'Open this page through a web server (for example python3 -m http.server -d FOLDER), ' +
+        'or open the single file wendril.html: a page opened as a file may not load its WebAssembly.'
+      : 'The page could not load WENDRIL: ' + error;
+  });
 })();

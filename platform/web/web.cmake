@@ -1,23 +1,29 @@
 # The web page: the same program built with Emscripten. The platform library takes the web
-# backend (console, cursor, graphics) in place of the native files that reach the terminal, the
-# desktop and libpng; files, memory, the framebuffer, the line reader and the write loop are the native ones,
-# the scratch file on Emscripten's in-memory file system. Output: page/ with index.html,
-# wendril.js and wendril.wasm, servable as they are.
+# backend (console, cursor, graphics, the scratch file in the module's memory) in place of the
+# native files that reach the terminal, the desktop, the disk and libpng; memory, the framebuffer,
+# the line reader and the write loop are the native ones. No Emscripten file system: nothing in
+# the page opens a file. Output: page/ with index.html, wendril.js and wendril.wasm, servable as
+# they are, sw.js (the service worker that keeps them for use offline) and wendril.html (the
+# whole page in one file).
 file(GLOB web_backend_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/*.cpp)
 set_property(TARGET wendril_platform PROPERTY SOURCES ${web_backend_sources}
-  ${CMAKE_SOURCE_DIR}/platform/files.cpp ${CMAKE_SOURCE_DIR}/platform/framebuffer.cpp ${CMAKE_SOURCE_DIR}/platform/picture.cpp
-  ${CMAKE_SOURCE_DIR}/platform/line.cpp ${CMAKE_SOURCE_DIR}/platform/memory.cpp ${CMAKE_SOURCE_DIR}/platform/owned_files.cpp
+  ${CMAKE_SOURCE_DIR}/platform/framebuffer.cpp ${CMAKE_SOURCE_DIR}/platform/picture.cpp
+  ${CMAKE_SOURCE_DIR}/platform/line.cpp ${CMAKE_SOURCE_DIR}/platform/memory.cpp
   ${CMAKE_SOURCE_DIR}/platform/write_all.cpp)
 
 function(wendril_web_page)
   set(out ${CMAKE_BINARY_DIR}/page)
   set(library ${CMAKE_SOURCE_DIR}/platform/web/library.js)
   set(page_script ${CMAKE_SOURCE_DIR}/platform/web/page.js)
+  set(page_html ${CMAKE_SOURCE_DIR}/platform/web/index.html)
+  set(finish ${CMAKE_SOURCE_DIR}/platform/web/finish_page.mjs)
+  set(worker ${CMAKE_SOURCE_DIR}/platform/web/sw.js)
+  find_program(WENDRIL_NODE NAMES node nodejs REQUIRED)
   add_executable(wendril_web ${CMAKE_SOURCE_DIR}/driver/web_main.cpp)
   target_link_libraries(wendril_web PRIVATE wendril_driver)
   set_target_properties(wendril_web PROPERTIES
     OUTPUT_NAME wendril SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${out}
-    LINK_DEPENDS "${library};${page_script}")
+    LINK_DEPENDS "${library};${page_script};${page_html};${finish};${worker}")
   target_link_options(wendril_web PRIVATE
     -sASYNCIFY
     "-sASYNCIFY_IMPORTS=[page_line_byte,page_key,page_turn]"
@@ -27,7 +33,14 @@ function(wendril_web_page)
     -sMODULARIZE=1 -sEXPORT_NAME=createWendril
     "-sEXPORTED_RUNTIME_METHODS=[callMain]"
     -sENVIRONMENT=web
+    -sFILESYSTEM=0
     --js-library ${library}
     --extern-post-js ${page_script})
-  configure_file(${CMAKE_SOURCE_DIR}/platform/web/index.html ${out}/index.html COPYONLY)
+  configure_file(${page_html} ${out}/index.html COPYONLY)
+  # The script minified, the service worker with this build's version, the single file
+  # wendril.html; Debian's terser and node modules (NODE_PATH, as for Emscripten's own tools).
+  add_custom_command(TARGET wendril_web POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E env "NODE_PATH=/usr/share/nodejs:$ENV{NODE_PATH}"
+      ${WENDRIL_NODE} ${finish} ${out} ${worker}
+    VERBATIM)
 endfunction()

@@ -11,6 +11,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync,
          writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
 
 import { launchChromium } from './devtools.mjs';
 import { LAST_RUN, axeViolations, decodePng, describeViolations, pbmPixels, runNative, servePage,
@@ -148,13 +149,21 @@ const figures = [];
 
 // ---------------------------------------------------------------- the checks
 
-check('the page loads three files and asks for nothing after', async () => {
+// The service worker keeps the three files: once it holds them, nothing else has been asked for.
+// Without one, navigator.serviceWorker.ready never settles: each look gives up after a while.
+const KEPT = `Promise.race([new Promise((done) => setTimeout(() => done(false), 500)),
+  navigator.serviceWorker.ready.then(() => caches.keys())
+    .then((names) => Promise.all(names.map((name) => caches.open(name).then((cache) => cache.keys()))))
+    .then((lists) => lists.flat().length === 3)])`;
+
+check('the page loads three files and its service worker, and asks for nothing after', async () => {
   requests.length = 0;
   fetched.length = 0;
   await page.open(pageUrl);
   await waitForState('prompt');
-  const loaded = [...requests].sort();
-  if (JSON.stringify(loaded) !== JSON.stringify(['/', '/wendril.js', '/wendril.wasm'])) throw new Error(`requests at load: ${loaded}`);
+  await page.waitFor(KEPT, 'the service worker to keep the page');
+  const loaded = [...new Set(requests)].sort();
+  if (JSON.stringify(loaded) !== JSON.stringify(['/', '/sw.js', '/wendril.js', '/wendril.wasm'])) throw new Error(`requests at load: ${loaded}`);
   const elsewhere = fetched.filter((url) => !url.startsWith(origin));
   if (elsewhere.length > 0) throw new Error(`requests elsewhere: ${elsewhere}`);
 });
@@ -263,12 +272,25 @@ check('F11 and Alt+Enter fill the screen with the stage and back, and are no key
   if ((await lastRun()).status !== 0) throw new Error('the run did not end well after F11 and Alt+Enter');
 });
 
+// A run of a few milliseconds takes no turn at all, so the runs that must meet a key or a click
+// during their phases run on a processor slowed down.
+async function slowedDown(body) {
+  await page.send('Emulation.setCPUThrottlingRate', { rate: 8 });
+  try {
+    return await body();
+  } finally {
+    await page.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+  }
+}
+
 check('a key pressed during the phases answers the wait that follows', async () => {
   await startNewMaze();
   await page.type('hello');
   // Both at once, as a quick typist would: "S" arrives while the maze is being computed.
-  await Promise.all([page.press('Enter', { wait: false }), page.press('S', { wait: false })]);
-  await waitForState('picture', 2);
+  await slowedDown(async () => {
+    await Promise.all([page.press('Enter', { wait: false }), page.press('S', { wait: false })]);
+    await waitForState('picture', 2);
+  });
   const run = await lastRun();
   if (run.keysDuringPhases < 1) throw new Error('the key came after the phases, not during them');
   sameScreen(await canvasPixels(), pbmPixels(native('hello', 'Sq').screen), 'the solution');
@@ -283,10 +305,12 @@ check('New maze while the phases run leaves nothing of the old run', async () =>
   const at = { x: box[0], y: box[1], button: 'left', clickCount: 1 };
   await page.type('old run');
   // The click arrives while the old run computes, as the Enter before it set it going.
-  await Promise.all([page.press('Enter', { wait: false }),
-                     page.send('Input.dispatchMouseEvent', { type: 'mousePressed', ...at }),
-                     page.send('Input.dispatchMouseEvent', { type: 'mouseReleased', ...at })]);
-  await waitForState('prompt');
+  await slowedDown(async () => {
+    await Promise.all([page.press('Enter', { wait: false }),
+                       page.send('Input.dispatchMouseEvent', { type: 'mousePressed', ...at }),
+                       page.send('Input.dispatchMouseEvent', { type: 'mouseReleased', ...at })]);
+    await waitForState('prompt');
+  });
   await new Promise((r) => setTimeout(r, 200));
   const panel = await page.evaluate('document.getElementById("panel").textContent');
   const written = native('', '').stdout;
@@ -300,8 +324,9 @@ check('New maze while the phases run leaves nothing of the old run', async () =>
 });
 
 check('the page stays live and the spinner is seen turning while the phases run', async () => {
-  const typed = seenRuns.filter((r) => r.enterMs !== null && r.pictureMs !== null);
-  if (typed.some((r) => r.turns < 1)) throw new Error('a run never gave the page a turn');
+  // The first turn comes a frame after Enter (16 ms): a run shorter than that takes none.
+  const typed = seenRuns.filter((r) => r.enterMs !== null && r.pictureMs !== null && r.pictureMs - r.enterMs > 40);
+  if (typed.some((r) => r.turns < 1)) throw new Error('a run of more than two frames never gave the page a turn');
   // A run of a few tens of milliseconds may fit in one or two animation frames, so the turning is
   // looked for in a run long enough for many: the seed of 665 attempts on a processor slowed down.
   await startNewMaze();
@@ -827,6 +852,71 @@ for (const h of HOSTILE) {
     }
   });
 }
+
+check('a page once opened draws mazes with its server gone (the service worker)', async () => {
+  // An origin of its own, so that its service worker is new.
+  const own = await servePage(options.page);
+  let server = null;
+  try {
+    await page.open(own.url);
+    await waitForState('prompt');
+    await page.waitFor(KEPT, 'the service worker to keep the page');
+    server = own.close();
+    server.closeAllConnections?.();
+    await new Promise((done) => server.on('close', done));
+    if (await fetch(own.url).then(() => true, () => false)) throw new Error('the server still answers');
+    await page.open(`${own.url}#seed=offline`);
+    await waitForState('picture', 1);
+    sameScreen(await canvasPixels(), pbmPixels(native('offline', 'q').screen), 'the linked maze offline');
+    await page.press('q');
+    await waitForState('ended');
+    await startNewMaze();
+    await typeSeedAndWait(page, 'no network');
+    sameScreen(await canvasPixels(), pbmPixels(native('no network', 'q').screen), 'a new maze offline');
+  } finally {
+    if (!server) own.close();
+  }
+});
+
+check('the single file wendril.html opened from the disk draws the native pictures', async () => {
+  const file = pathToFileURL(join(options.page, 'wendril.html')).href;
+  fetched.length = 0;
+  await page.open(file);
+  await waitForState('prompt');
+  for (const c of SEEDS) {
+    await startNewMaze();
+    if (Boolean(c.invert) !== (await page.evaluate('document.getElementById("invert").checked'))) {
+      await page.click('#invert');
+      await page.waitFor(`wendril.state() === "prompt" && document.getElementById("invert").checked === ${Boolean(c.invert)}`, 'INVERT');
+    }
+    await typeSeedAndWait(page, c.line);
+    sameScreen(await canvasPixels(), pbmPixels(native(c.line, 'q', { invert: c.invert }).screen), `${c.name}: the picture`);
+    if (keyByte(c.keys[0]).toUpperCase() === 'S') {
+      await pressKey(c.keys[0]);
+      await waitForState('picture', 2);
+      sameScreen(await canvasPixels(), pbmPixels(native(c.line, 'Sq', { invert: c.invert }).screen), `${c.name}: the solution`);
+    }
+  }
+  // The plans it prints are data: addresses of its own.
+  const elsewhere = fetched.filter((url) => url !== file && !url.startsWith(`${file}#`) && !url.startsWith('data:'));
+  if (elsewhere.length > 0) throw new Error(`the single file asked for ${elsewhere.map((url) => url.slice(0, 100))}`);
+});
+
+check('the page opened as a file says what to do, and New maze stays off', async () => {
+  await page.open(pathToFileURL(join(options.page, 'index.html')).href);
+  await page.waitFor('document.getElementById("status").textContent.includes("web server")', 'the message');
+  const before = await page.evaluate('document.getElementById("status").textContent');
+  const off = await page.evaluate('[document.getElementById("new").disabled, document.getElementById("invert").disabled]');
+  if (!off[0] || !off[1]) throw new Error(`New maze and INVERT are not off: ${off}`);
+  const thrownBefore = thrown.length;
+  await page.click('#new');
+  await page.evaluate('location.hash = "#seed=hello"');
+  await new Promise((r) => setTimeout(r, 200));
+  const after = await page.evaluate('[document.getElementById("status").textContent, wendril.state()]');
+  if (after[0] !== before || after[1] !== 'loading') throw new Error(`the message went: ${after}`);
+  if (thrown.length > thrownBefore) throw new Error(thrown.slice(thrownBefore).join('\n'));
+  if (!before.includes('wendril.html')) throw new Error(`the message does not name the single file: ${before}`);
+});
 
 check('the page said no error and threw nothing', async () => {
   if (thrown.length > 0) throw new Error(thrown.join('\n'));
