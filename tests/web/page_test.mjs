@@ -625,7 +625,9 @@ check('each state says itself: the status line, the live region, the stage, the 
   };
   const prompt = await look('prompt');
   if (prompt.title !== 'WENDRIL' || prompt.live !== 'status') throw new Error(`at the prompt: ${JSON.stringify(prompt)}`);
-  await typeSeedAndWait(page, 'hello');
+  // A run shorter than a frame gives the page no turn, so nobody could see its phases' words:
+  // slowed, it lasts long enough to show them.
+  await slowedDown(() => typeSeedAndWait(page, 'hello'));
   const maze = await look('picture');
   await page.press('s');
   await waitForState('picture', 2);
