@@ -125,7 +125,15 @@
           element.append(cursor, cells.slice(this.column + 1).join(''));
         }
       }
-      // The cursor's row in sight, whole, in a panel that scrolls (the panel's padding below it).
+      // The cursor's row in sight once a frame, before it is drawn: asked after every write, the
+      // panel's height would lay the page out again each time (a tenth of a shared link's load).
+      if (this.sightWaiting) return;
+      this.sightWaiting = true;
+      requestAnimationFrame(function () { panel.sightWaiting = false; panel.keepCursorInSight(); });
+    },
+    sightWaiting: false,
+    // The cursor's row in sight, whole, in a panel that scrolls (the panel's padding below it).
+    keepCursorInSight: function () {
       var cursorRow = this.shown[this.row];
       if (cursorRow && panelElement.scrollHeight > panelElement.clientHeight) {
         var padding = parseFloat(getComputedStyle(panelElement).paddingTop) || 0;
