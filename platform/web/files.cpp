@@ -54,13 +54,16 @@ bool valid(int handle) {
     return false;
 }
 
-OpenResult open_in_page(const char*) {
+}  // namespace
+
+// The page's memory is its disk, and no test swaps the calls here: the functions themselves.
+OpenResult file_open_scratch(const char*) {
     drop_bytes();
     file.open = true;
     return {HANDLE, OpenFailure::none, 0};
 }
 
-long write_in_page(int handle, std::int64_t offset, const void* data, std::size_t bytes) {
+long file_write_at(int handle, std::int64_t offset, const void* data, std::size_t bytes) {
     if (!valid(handle)) return -1;
     if (offset < 0) {
         errno = EINVAL;
@@ -74,12 +77,12 @@ long write_in_page(int handle, std::int64_t offset, const void* data, std::size_
     return static_cast<long>(bytes);
 }
 
-long append_in_page(int handle, const void* data, std::size_t bytes) {
+long file_append(int handle, const void* data, std::size_t bytes) {
     if (!valid(handle)) return -1;
-    return write_in_page(handle, static_cast<std::int64_t>(file.size), data, bytes);
+    return file_write_at(handle, static_cast<std::int64_t>(file.size), data, bytes);
 }
 
-long read_in_page(int handle, std::int64_t offset, void* data, std::size_t bytes) {
+long file_read_at(int handle, std::int64_t offset, void* data, std::size_t bytes) {
     if (!valid(handle)) return -1;
     if (offset < 0) {
         errno = EINVAL;
@@ -92,43 +95,14 @@ long read_in_page(int handle, std::int64_t offset, void* data, std::size_t bytes
     return static_cast<long>(count);
 }
 
-void empty_in_page(int handle) {
+void file_empty(int handle) {
     if (valid(handle)) drop_bytes();
 }
 
-void close_in_page(int handle) {
+void file_close(int handle) {
     if (!valid(handle)) return;
     drop_bytes();
     file.open = false;
 }
 
-void delete_in_page(const char*) {}
-
-const ScratchFileCalls* calls = &SCRATCH_FILE_ON_DISK;
-}  // namespace
-
-// The page's memory is its disk.
-const ScratchFileCalls SCRATCH_FILE_ON_DISK = {open_in_page,  append_in_page, write_in_page, read_in_page,
-                                               empty_in_page, close_in_page,  delete_in_page};
-
-void files_use_calls(const ScratchFileCalls* table) { calls = table != nullptr ? table : &SCRATCH_FILE_ON_DISK; }
-
-OpenResult file_open_scratch(const char* name) { return calls->open_scratch(name); }
-
-long file_append(int handle, const void* data, std::size_t bytes) { return calls->append(handle, data, bytes); }
-
-long file_write_at(int handle, std::int64_t offset, const void* data, std::size_t bytes) {
-    return calls->write_at(handle, offset, data, bytes);
-}
-
-long file_read_at(int handle, std::int64_t offset, void* data, std::size_t bytes) {
-    return calls->read_at(handle, offset, data, bytes);
-}
-
-void file_empty(int handle) { calls->empty(handle); }
-
-void file_close(int handle) { calls->close(handle); }
-
-void file_delete_scratch(const char* name) { calls->delete_scratch(name); }
-
-int file_above_standard_descriptors(int fd) { return fd; }
+void file_delete_scratch(const char*) {}
