@@ -13,6 +13,28 @@ import { inflateSync } from 'node:zlib';
 export const WEB_MODULES = resolve(process.env.WENDRIL_WEB_MODULES ||
                                    join(fileURLToPath(import.meta.url), '../../../build/web-modules/node_modules'));
 
+// The options of a web test's command line (--name value ...): NEEDED must be there (status 2
+// without one), and without Chromium or a built page the test skips (status 77).
+export function testOptions(test, needed) {
+  const options = {};
+  for (let i = 2; i < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+  for (const name of needed) {
+    if (!options[name]) {
+      console.error(`${test}: --${name} is missing`);
+      process.exit(2);
+    }
+  }
+  if (!options.chromium || !existsSync(options.chromium)) {
+    console.log(`${test}: SKIP, no Chromium (the test list of scripts/install-deps installs it)`);
+    process.exit(77);
+  }
+  if (!existsSync(join(options.page, 'wendril.wasm'))) {
+    console.log(`${test}: SKIP, no page in ${options.page} (make web builds it)`);
+    process.exit(77);
+  }
+  return options;
+}
+
 // The installed module SPECIFIER ("puppeteer-core", "lighthouse/core/config/desktop-config.js"),
 // its ES module entry. Without the modules the script that asked skips, as without a browser.
 export async function importInstalled(specifier) {

@@ -3,28 +3,13 @@
 // printed, not held to a figure (they are timing, on whatever machine runs the suite).
 //   node lighthouse_test.mjs --page DIR --chromium BIN --out DIR
 // Status 0 when the three score 100 in both, 1 when not, 77 when there is no browser or page.
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 
 import { launchChromium } from './devtools.mjs';
-import { importInstalled, servePage } from './harness.mjs';
+import { importInstalled, servePage, testOptions } from './harness.mjs';
 
-const options = {};
-for (let i = 2; i < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
-for (const needed of ['page', 'out']) {
-  if (!options[needed]) {
-    console.error(`lighthouse_test: --${needed} is missing`);
-    process.exit(2);
-  }
-}
-if (!options.chromium || !existsSync(options.chromium)) {
-  console.log('lighthouse_test: SKIP, no Chromium (the test list of scripts/install-deps installs it)');
-  process.exit(77);
-}
-if (!existsSync(join(options.page, 'wendril.wasm'))) {
-  console.log(`lighthouse_test: SKIP, no page in ${options.page} (make web builds it)`);
-  process.exit(77);
-}
+const options = testOptions('lighthouse_test', ['page', 'out']);
 mkdirSync(resolve(options.out), { recursive: true });
 
 const { default: lighthouse } = await importInstalled('lighthouse');

@@ -15,24 +15,9 @@ import { pathToFileURL } from 'node:url';
 
 import { launchChromium } from './devtools.mjs';
 import { LAST_RUN, axeViolations, decodePng, describeViolations, pbmPixels, runNative, servePage,
-         typeSeedAndWait } from './harness.mjs';
+         testOptions, typeSeedAndWait } from './harness.mjs';
 
-const options = {};
-for (let i = 2; i < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
-for (const needed of ['page', 'wendril', 'angles', 'fit', 'out']) {
-  if (!options[needed]) {
-    console.error(`page_test: --${needed} is missing`);
-    process.exit(2);
-  }
-}
-if (!options.chromium || !existsSync(options.chromium)) {
-  console.log('page_test: SKIP, no Chromium (the test list of scripts/install-deps installs it)');
-  process.exit(77);
-}
-if (!existsSync(join(options.page, 'wendril.wasm'))) {
-  console.log(`page_test: SKIP, no page in ${options.page} (make web builds it)`);
-  process.exit(77);
-}
+const options = testOptions('page_test', ['page', 'wendril', 'angles', 'fit', 'out']);
 mkdirSync(options.out, { recursive: true });
 for (const old of readdirSync(options.out)) if (/^failed-\d+\.png$/.test(old)) rmSync(join(options.out, old));
 if (!options.screenshot && process.env.WENDRIL_WEB_SCREENSHOT) options.screenshot = process.env.WENDRIL_WEB_SCREENSHOT;
