@@ -88,6 +88,65 @@ void put_text(std::string& out, const char* text) {
 }
 
 constexpr int MAX_CELL_ROWS = 64, MAX_CELL_COLUMNS = 64;
+
+// The route has no branches: from the entrance, each cell's one "S" side other than the one it
+// was entered by leads on, until the exit in the last row. Its sides in order, as directions.
+struct Route {
+    int sides[MAX_CELL_ROWS * MAX_CELL_COLUMNS];
+    int count = 0;
+    bool exits = false;   // the last side is the exit's
+    bool strays = false;  // the last side leads off the grid (a broken grid)
+};
+
+Route find_route(char** cells, int last_cell_row, int last_cell_column) {
+    Route route;
+    int r = 2, c = 3, from = 2;
+    while (route.count < MAX_CELL_ROWS * MAX_CELL_COLUMNS) {
+        int next = -1;
+        for (int q = 0; q < 6 && next < 0; ++q)
+            if (q != from && cells[r + BASE_DROW[q]][c + BASE_DCOL[q]] == 'S') next = q;
+        if (next < 0) break;
+        route.sides[route.count++] = next;
+        const int mr = r + BASE_DROW[next], mc = c + BASE_DCOL[next];
+        if (mr >= last_cell_row) {
+            route.exits = true;
+            break;
+        }
+        r = mr + BASE_DROW[next], c = mc + BASE_DCOL[next];
+        if (r < 2 || r > last_cell_row - 2 || c < 3 || c > last_cell_column - 3) {
+            route.strays = true;
+            break;
+        }
+        from = 5 - next;  // directions q and 5 - q are opposite
+    }
+    return route;
+}
+
+// The maze in words, for a reader who cannot see it: its cells, its ends, the solution's length,
+// and with SOLUTION the route, runs of one direction counted.
+void put_words(std::string& out, const Route& route, int cells, bool solution) {
+    out += std::to_string(cells) + " hexagonal cells, entered at the top left and left at the bottom right";
+    if (!route.exits) {
+        out += '.';
+        return;
+    }
+    const int crossed = route.count - 1;  // the sides between two cells
+    out += "; the solution passes through " + std::to_string(crossed + 1) + " of the " + std::to_string(cells) +
+           " cells.";
+    if (!solution) return;
+    out += " From the entrance it goes down into the first cell, then ";
+    for (int i = 0; i < crossed;) {
+        int j = i;
+        while (j < crossed && route.sides[j] == route.sides[i]) ++j;
+        const int q = route.sides[i];
+        if (i > 0) out += ", ";
+        out += BASE_DROW[q] < 0 ? "up" : "down";
+        if (BASE_DCOL[q] != 0) out += BASE_DCOL[q] < 0 ? " and left" : " and right";
+        if (j - i > 1) out += " " + std::to_string(j - i) + " times";
+        i = j;
+    }
+    out += ", and down out of the last.";
+}
 }  // namespace
 
 std::string maze_plan_svg(char** cells, std::int16_t last_cell_row, std::int16_t last_cell_column,
@@ -111,7 +170,13 @@ std::string maze_plan_svg(char** cells, std::int16_t last_cell_row, std::int16_t
     out += "\"</title>\n"
            "<desc>The maze seen from above: its walls in black, arrows at the entrance and the exit";
     if (solution) out += ", the solution as a thick red line";
-    out += ".</desc>\n"
+    out += ". ";
+    int cells_in_maze = 0;
+    for (int c = 3; c + 3 <= last_cell_column; c += 4)
+        for (int r = (c - 3) / 4 % 2 ? 4 : 2; r + 2 + 2 * ((c - 3) / 4 % 2) <= last_cell_row; r += 4) ++cells_in_maze;
+    const Route route = find_route(cells, last_cell_row, last_cell_column);
+    put_words(out, route, cells_in_maze, solution);
+    out += "</desc>\n"
            "<style type=\"text/css\">\n"
            ".paper { fill: #fff; }\n"
            ".walls { fill: none; stroke: #000; stroke-width: 0.25; stroke-linecap: round; }\n"
@@ -168,27 +233,19 @@ std::string maze_plan_svg(char** cells, std::int16_t last_cell_row, std::int16_t
     out += "Z\"/>\n";
 
     if (solution) {
-        // The route has no branches: from the entrance, each cell's one "S" side other than the
-        // one it was entered by leads on, until the exit in the last row.
         out += "<polyline class=\"solution\" points=\"";
         put_point(out, entrance);
-        int r = 2, c = 3, from = 2;
+        int r = 2, c = 3;
         out += ' ';
         put_point(out, grid_point(r, c));
-        for (int steps = 0; steps < MAX_CELL_ROWS * MAX_CELL_COLUMNS; ++steps) {
-            int next = -1;
-            for (int q = 0; q < 6 && next < 0; ++q)
-                if (q != from && cells[r + BASE_DROW[q]][c + BASE_DCOL[q]] == 'S') next = q;
-            if (next < 0) break;
-            const int mr = r + BASE_DROW[next], mc = c + BASE_DCOL[next];
+        for (int i = 0; i < route.count; ++i) {
+            const int q = route.sides[i];
             out += ' ';
-            put_point(out, grid_point(mr, mc));
-            if (mr >= last_cell_row) break;  // the exit
-            r = mr + BASE_DROW[next], c = mc + BASE_DCOL[next];
-            if (r < 2 || r > last_cell_row - 2 || c < 3 || c > last_cell_column - 3) break;
+            put_point(out, grid_point(r + BASE_DROW[q], c + BASE_DCOL[q]));
+            if ((route.exits || route.strays) && i + 1 == route.count) break;
+            r += 2 * BASE_DROW[q], c += 2 * BASE_DCOL[q];
             out += ' ';
             put_point(out, grid_point(r, c));
-            from = 5 - next;  // directions q and 5 - q are opposite
         }
         out += "\"/>\n";
     }

@@ -188,7 +188,7 @@
   }
 
   Session.prototype = {
-    write: function (bytes) { if (!this.dead) panel.put(new TextDecoder().decode(bytes)); },
+    write: function (bytes) { if (!this.dead) panel.put(decoder.decode(bytes)); },
     clear: function () { if (!this.dead) panel.clear(); },
     moveCursor: function (row, column) { if (!this.dead) panel.moveTo(row, column); },
     cursorRow: function () { return panel.row; },
@@ -439,60 +439,13 @@
     });
   }
 
-  // The maze in words, from its plan: the walls tell which cells are open to each other, and the
-  // one way from the entrance (the top left cell) to the exit (the bottom right one) is found on
-  // them. The route is told as steps between the cells.
-  var STEPS = [[-1, -2, 'up and left'], [1, -2, 'down and left'], [-2, 0, 'up'], [2, 0, 'down'],
-               [-1, 2, 'up and right'], [1, 2, 'down and right']];
+  // The maze in words, as its plan tells them: the plan's description says first how the plan
+  // is drawn, then the maze itself (its cells, its ends, the solution), which is what the
+  // picture shows too.
   function describeMaze(run, svg) {
-    var box = /viewBox="-2 -2 ([\d.]+) ([\d.]+)"/.exec(svg);
-    var walls = /class="walls" d="([^"]*)"/.exec(svg);
-    var seed = shortSeed(run);
-    if (!box || !walls) return 'The maze of seed ' + seed + '.';
-    var lastRow = Math.round(Number(box[2]) - 4), lastColumn = Math.round((Number(box[1]) - 4) * 2 / Math.sqrt(3));
-    var wall = new Set();
-    walls[1].replace(/M([-\d.]+) ([-\d.]+)L([-\d.]+) ([-\d.]+)/g, function (_, x1, y1, x2, y2) {
-      var row = Math.round((Number(y1) + Number(y2)) / 2), column = Math.round((Number(x1) + Number(x2)) / Math.sqrt(3));
-      wall.add(row + ',' + column);
-      return '';
-    });
-    var cells = 0;
-    for (var c = 3; c + 3 <= lastColumn; c += 4) {
-      var odd = (c - 3) / 4 % 2;
-      for (var r = odd ? 4 : 2; r + 2 + 2 * odd <= lastRow; r += 4) ++cells;
-    }
-    // The maze is a tree: a walk that never turns back finds the one way.
-    var exit = (lastRow - 2) + ',' + (lastColumn - 3);
-    var from = new Map([['2,3', null]]);
-    var queue = [[2, 3]];
-    while (queue.length > 0 && !from.has(exit)) {
-      var cell = queue.shift();
-      STEPS.forEach(function (step, q) {
-        var wallAt = (cell[0] + step[0]) + ',' + (cell[1] + step[1]);
-        var next = [cell[0] + 2 * step[0], cell[1] + 2 * step[1]];
-        var key = next.join(',');
-        if (wall.has(wallAt) || from.has(key) || next[0] < 2 || next[0] > lastRow - 2 || next[1] < 3 || next[1] > lastColumn - 3) return;
-        from.set(key, [cell.join(','), q]);
-        queue.push(next);
-      });
-    }
-    var text = 'The maze of seed ' + seed + ': ' + cells + ' hexagonal cells, seen in relief from the front; ' +
-               'it is entered at the top left and left at the bottom right.';
-    if (!from.has(exit)) return text;
-    var moves = [];
-    for (var at = exit; from.get(at) !== null; at = from.get(at)[0]) moves.unshift(from.get(at)[1]);
-    text += ' The solution passes through ' + (moves.length + 1) + ' of the ' + cells + ' cells.';
-    if (run.pictures < 1) return text;
-    // After "S": the route itself, step by step, runs of one direction counted.
-    var said = [];
-    for (var i = 0; i < moves.length;) {
-      var j = i;
-      while (j < moves.length && moves[j] === moves[i]) ++j;
-      said.push(STEPS[moves[i]][2] + (j - i > 1 ? ' ' + (j - i) + ' times' : ''));
-      i = j;
-    }
-    return text + ' From the entrance it goes down into the first cell, then ' + said.join(', ') +
-           ', and down out of the last.';
+    var desc = /<desc>([^<]*)<\/desc>/.exec(svg);
+    var words = desc ? desc[1].slice(desc[1].indexOf('. ') + 2) : '';
+    return 'The maze of seed ' + shortSeed(run) + ', seen in relief from the front' + (words ? ': ' + words : '.');
   }
 
   // The keys a person reaches for to fill the screen; no key of the run.

@@ -151,3 +151,52 @@ TEST(Plan, TheSeedLineInTheTitleIsAlwaysXml) {
 }
 
 }  // namespace
+
+// The words of the plan's description, followed on the grid from the entrance's cell, cross only
+// open sides and end in the exit's cell, through as many cells as the grid marks on the solution.
+TEST(Plan, ItsWordsAreTheRouteOnTheGrid) {
+    struct Step {
+        const char* words;
+        int drow, dcol;  // to the side's middle
+    } const steps[] = {{"up and left", -1, -2}, {"down and left", 1, -2}, {"up and right", -1, 2},
+                       {"down and right", 1, 2}, {"up", -2, 0},          {"down", 2, 0}};
+    for (const std::string line : {"hello\n", "61341790\n", "\n", "zq\n"}) {
+        SCOPED_TRACE(line);
+        const SeedMaze maze = maze_of_seed(line);
+        int marked = 0;
+        for (int c = 3; c + 3 <= LAST_CELL_COLUMN; c += 4)
+            for (int r = (c - 3) / 4 % 2 ? 4 : 2; r + 2 + 2 * ((c - 3) / 4 % 2) <= LAST_CELL_ROW; r += 4)
+                if (maze.cells[r][c] == 'S') ++marked;
+        const std::string through = "the solution passes through " + std::to_string(marked) + " of the 111 cells.";
+        EXPECT_NE(plan_of(maze.cells, maze.seed_text, false).find(through), std::string::npos);
+        const std::string plan = plan_of(maze.cells, maze.seed_text, true);
+        ASSERT_NE(plan.find(through), std::string::npos) << plan.substr(0, 1200);
+        const std::string start = "down into the first cell, then ", end = ", and down out of the last.";
+        const std::size_t from = plan.find(start), to = plan.find(end);
+        ASSERT_TRUE(from != std::string::npos && to != std::string::npos && from < to);
+        std::string route = plan.substr(from + start.size(), to - from - start.size()) + ", ";
+        int r = 2, c = 3, cells = 1;
+        while (!route.empty()) {
+            const std::size_t comma = route.find(", ");
+            std::string said = route.substr(0, comma);
+            route.erase(0, comma + 2);
+            int times = 1;
+            if (const std::size_t at = said.find(" times"); at != std::string::npos) {
+                const std::size_t space = said.rfind(' ', at - 1);
+                times = std::stoi(said.substr(space + 1, at - space - 1));
+                said.erase(space);
+            }
+            const Step* step = nullptr;
+            for (const Step& s : steps)
+                if (said == s.words) step = &s;
+            ASSERT_NE(step, nullptr) << said;
+            for (int k = 0; k < times; ++k, ++cells) {
+                ASSERT_NE(maze.cells[r + step->drow][c + step->dcol], 'W') << "a wall at " << r << "," << c << " " << said;
+                r += 2 * step->drow, c += 2 * step->dcol;
+            }
+        }
+        EXPECT_EQ(r, LAST_CELL_ROW - 2);
+        EXPECT_EQ(c, LAST_CELL_COLUMN - 3);
+        EXPECT_EQ(cells, marked);
+    }
+}
