@@ -574,8 +574,7 @@
     mazeText.textContent = '';
     invertBox.checked = invert;
     var run = new Session(seed, invert);
-    // A seed from the address says there whether it was cut.
-    run.cut = cut === undefined ? seed !== null && readAddress().cut : cut;
+    run.cut = Boolean(cut);
     session = run;
     updateControls();
     createWendril({
@@ -806,7 +805,7 @@
   loadModule().then(function (module) {
     compiled = module;
     var address = readAddress();
-    startRun(address.seed, address.invert);
+    startRun(address.seed, address.invert, address.cut);
     keepOffline();
   }, function (error) {
     // Nothing can run: no control may start one.
