@@ -17,10 +17,10 @@
 
 #include "driver/driver.h"
 #include "maze/maze.h"
-#include "platform/console.h"
-#include "platform/files.h"
+#include "platform/console/console.h"
+#include "platform/files/files.h"
 #include "tests/support/file_doubles.h"
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 #include "render/render.h"
 #include "store/store.h"
 

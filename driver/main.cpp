@@ -3,8 +3,8 @@
 #include <new>
 
 #include "driver/driver.h"
-#include "platform/graphics.h"
-#include "platform/signals.h"
+#include "platform/graphics/graphics.h"
+#include "platform/signals/signals.h"
 #include "store/store.h"
 
 // The C++ run-time is built in, and its verbose terminate handler would bring its demangler

@@ -5,10 +5,10 @@
 
 #include "driver/driver.h"
 #include "maze/maze.h"
-#include "platform/console.h"
-#include "platform/cursor.h"
-#include "platform/graphics.h"
-#include "platform/signals.h"
+#include "platform/console/console.h"
+#include "platform/console/cursor.h"
+#include "platform/graphics/graphics.h"
+#include "platform/signals/signals.h"
 #include "store/store.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "driver/driver.h"
 #include "maze/maze.h"
-#include "platform/memory.h"
+#include "platform/system/memory.h"
 #include "store/store.h"
 
 namespace {

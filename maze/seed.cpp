@@ -1,7 +1,7 @@
 // Seed step and the digit random generator.
 #include "maze/maze.h"
-#include "platform/console.h"
-#include "platform/cursor.h"
+#include "platform/console/console.h"
+#include "platform/console/cursor.h"
 #include "program/program.h"
 
 std::int16_t seed_counter[8];

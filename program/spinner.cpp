@@ -1,4 +1,4 @@
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "program/program.h"
 
 SavedCursor saved_cursor;

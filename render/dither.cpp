@@ -1,7 +1,7 @@
 // Dithered pixel output: a grey level as a density of lit pixels, or a checkerboard.
 #include <cstdint>
 
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 #include "program/program.h"
 #include "render/render.h"
 #include "store/store.h"

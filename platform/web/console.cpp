@@ -1,12 +1,12 @@
 // The console in the page: the panel for text, the seed box for the line, key presses.
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 #include <cstring>
 #include <emscripten.h>
 
-#include "platform/cursor.h"
-#include "platform/line.h"
-#include "platform/spinner_pace.h"
+#include "platform/console/cursor.h"
+#include "platform/input/line.h"
+#include "platform/console/spinner_pace.h"
 #include "platform/web/page.h"
 
 namespace {

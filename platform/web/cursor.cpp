@@ -1,5 +1,5 @@
 // The text cursor of the page's panel.
-#include "platform/cursor.h"
+#include "platform/console/cursor.h"
 
 #include "platform/web/page.h"
 

@@ -2,12 +2,12 @@
 // run is an instance of its own, so there is nobody to lock out, no name to follow and nothing
 // left behind; what counts is the same pages at the same offsets. Emscripten's file system
 // would cost a trip into the page's script for every transfer, and its code in the script.
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "platform/memory.h"
+#include "platform/system/memory.h"
 
 namespace {
 // Above the standard descriptors, as a file's descriptor would be.

@@ -1,8 +1,8 @@
 // The graphics mode of the web build: the canvas beside the panel.
-#include "platform/console.h"
-#include "platform/graphics.h"
-#include "platform/picture.h"
-#include "platform/tty_input.h"
+#include "platform/console/console.h"
+#include "platform/graphics/graphics.h"
+#include "platform/picture/picture.h"
+#include "platform/input/key_decoder.h"
 #include "platform/web/page.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/driver.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "tests/support/file_doubles.h"
 #include "tests/support/support.h"
 

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "driver/driver.h"
-#include "platform/memory.h"
+#include "platform/system/memory.h"
 #include "store/store.h"
 #include "tests/support/support.h"
 

@@ -12,9 +12,9 @@
 
 #include "driver/driver.h"
 #include "maze/maze.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "tests/support/file_doubles.h"
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 #include "relief/relief.h"
 #include "render/render.h"
 #include "store/store.h"

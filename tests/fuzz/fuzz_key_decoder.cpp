@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/tty_input.h"
+#include "platform/input/key_decoder.h"
 
 namespace {
 void require(bool condition) {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/tty_input.h"
+#include "platform/input/key_decoder.h"
 #include "tests/support/answer_by_byte.h"
 
 namespace {

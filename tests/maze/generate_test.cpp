@@ -11,7 +11,7 @@
 
 #include "maze/maze.h"
 #include "maze_grids.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "program/program.h"
 #include "tests/support/support.h"
 

@@ -9,9 +9,9 @@
 
 #include <string>
 
-#include "platform/console.h"
-#include "platform/terminal_state.h"
-#include "platform/tty.h"
+#include "platform/console/console.h"
+#include "platform/signals/terminal_state.h"
+#include "platform/tty/tty.h"
 
 namespace {
 struct Pty {

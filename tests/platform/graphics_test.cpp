@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "platform/console/console.h"
+#include "platform/graphics/graphics.h"
 #include "tests/support/support.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The picture's geometry as tables: no display, no terminal, no desktop.
-#include "platform/picture.h"
+#include "platform/picture/picture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/printable.h"
+#include "platform/system/printable.h"
 
 TEST(Printable, ControlCharactersAreShownAndTextStaysAsItIs) {
     struct Case {

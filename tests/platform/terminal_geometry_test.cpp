@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "platform/terminal_geometry.h"
+#include "platform/picture/terminal_geometry.h"
 
 TEST(TerminalGeometry, FiguresAreBelievedOnlyTogether) {
     struct Case {

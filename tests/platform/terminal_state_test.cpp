@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/terminal_state.h"
+#include "platform/signals/terminal_state.h"
 #include "tests/support/pty_terminal.h"
 
 namespace {

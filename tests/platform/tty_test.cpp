@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "platform/console.h"
-#include "platform/tty.h"
+#include "platform/console/console.h"
+#include "platform/tty/tty.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "tests/support/file_doubles.h"
 #include "store/store.h"
 #include "tests/support/support.h"

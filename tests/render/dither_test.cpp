@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 #include "program/program.h"
 #include "render/render.h"
 

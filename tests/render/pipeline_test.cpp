@@ -7,8 +7,8 @@
 
 #include "driver/driver.h"
 #include "maze/maze.h"
-#include "platform/graphics.h"
-#include "platform/screen_file.h"
+#include "platform/graphics/graphics.h"
+#include "platform/displays/screen_file.h"
 #include "render/render.h"
 #include "tests/relief/record_fixture.h"
 

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 #include "relief/relief.h"
 #include "render/render.h"
 #include "tests/relief/record_fixture.h"

@@ -6,7 +6,7 @@
 #include <random>
 #include <sys/stat.h>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "tests/support/file_doubles.h"
 #include "store/store.h"
 #include "tests/support/support.h"

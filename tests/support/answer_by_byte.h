@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "platform/tty_input.h"
+#include "platform/input/key_decoder.h"
 
 inline TerminalAnswer answer_read_by_byte(const std::string& bytes, bool report_awaited) {
     TerminalAnswer answer;

@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 #include "driver/driver.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "store/store.h"
 
 ScriptedConsole::ScriptedConsole(const std::string& input) {

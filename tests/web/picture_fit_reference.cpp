@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/picture.h"
+#include "platform/picture/picture.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

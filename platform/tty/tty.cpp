@@ -1,4 +1,4 @@
-#include "platform/tty.h"
+#include "platform/tty/tty.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,8 +8,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/terminal_state.h"
-#include "platform/write_all.h"
+#include "platform/signals/terminal_state.h"
+#include "platform/system/write_all.h"
 
 namespace {
 // The descriptors and what they are, asked once each: the spinner asks on every advance.

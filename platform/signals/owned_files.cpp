@@ -1,4 +1,4 @@
-#include "platform/owned_files.h"
+#include "platform/signals/owned_files.h"
 
 #include <atomic>
 #include <climits>

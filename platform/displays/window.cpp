@@ -5,11 +5,11 @@
 #include <SDL.h>
 #endif
 
-#include "platform/console.h"
-#include "platform/library.h"
-#include "platform/picture.h"
-#include "platform/tty_input.h"
-#include "platform/window.h"
+#include "platform/console/console.h"
+#include "platform/system/library.h"
+#include "platform/picture/picture.h"
+#include "platform/input/key_decoder.h"
+#include "platform/displays/window.h"
 
 namespace {
 bool set(const char* name) {

@@ -1,9 +1,9 @@
-#include "platform/cursor.h"
+#include "platform/console/cursor.h"
 
-#include "platform/console.h"
-#include "platform/tty_query.h"
-#include "platform/terminal_state.h"
-#include "platform/tty.h"
+#include "platform/console/console.h"
+#include "platform/tty/tty_query.h"
+#include "platform/signals/terminal_state.h"
+#include "platform/tty/tty.h"
 
 namespace {
 // The shape a text-mode cursor reports; any shape but (32, 32) shows it.

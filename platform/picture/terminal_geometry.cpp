@@ -1,9 +1,9 @@
-#include "platform/terminal_geometry.h"
+#include "platform/picture/terminal_geometry.h"
 
 #include <cstdint>
 
-#include "platform/picture.h"
-#include "platform/tty_input.h"
+#include "platform/picture/picture.h"
+#include "platform/input/key_decoder.h"
 
 namespace {
 bool within(std::int64_t value, std::int64_t low, std::int64_t high) { return value >= low && value <= high; }

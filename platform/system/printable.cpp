@@ -1,4 +1,4 @@
-#include "platform/printable.h"
+#include "platform/system/printable.h"
 
 #include <cstdio>
 

@@ -12,16 +12,16 @@
 #include <vector>
 #endif
 
-#include "platform/cursor.h"
-#include "platform/library.h"
-#include "platform/picture.h"
-#include "platform/signals.h"
-#include "platform/terminal_display.h"
-#include "platform/terminal_geometry.h"
-#include "platform/tty_input.h"
-#include "platform/tty_query.h"
-#include "platform/terminal_state.h"
-#include "platform/tty.h"
+#include "platform/console/cursor.h"
+#include "platform/system/library.h"
+#include "platform/picture/picture.h"
+#include "platform/signals/signals.h"
+#include "platform/displays/terminal_display.h"
+#include "platform/picture/terminal_geometry.h"
+#include "platform/input/key_decoder.h"
+#include "platform/tty/tty_query.h"
+#include "platform/signals/terminal_state.h"
+#include "platform/tty/tty.h"
 
 #ifndef WENDRIL_HAVE_CHAFA
 

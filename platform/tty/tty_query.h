@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/tty_input.h"
+#include "platform/input/key_decoder.h"
 
 // What the terminal answered; asked on the first call, when input and output are a terminal
 // that takes escape sequences (otherwise nothing is asked and nothing is known).

@@ -1,6 +1,6 @@
-#include "platform/line.h"
+#include "platform/input/line.h"
 
-#include "platform/tty_input.h"
+#include "platform/input/key_decoder.h"
 
 LineReader line_start(char* buffer, int size) { return LineReader{buffer, size, 0, false}; }
 

@@ -1,10 +1,10 @@
-#include "platform/tty_query.h"
+#include "platform/tty/tty_query.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
-#include "platform/tty.h"
+#include "platform/tty/tty.h"
 
 namespace {
 // From the moment the questions are out; typing does not stretch it.

@@ -1,4 +1,4 @@
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,13 +6,13 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/console.h"
-#include "platform/memory.h"
-#include "platform/printable.h"
-#include "platform/screen_file.h"
-#include "platform/terminal_display.h"
-#include "platform/tty.h"
-#include "platform/window.h"
+#include "platform/console/console.h"
+#include "platform/system/memory.h"
+#include "platform/system/printable.h"
+#include "platform/displays/screen_file.h"
+#include "platform/displays/terminal_display.h"
+#include "platform/tty/tty.h"
+#include "platform/displays/window.h"
 
 namespace {
 enum class DisplayKind { automatic, window, terminal, none };

@@ -1,4 +1,4 @@
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 #include <cstring>
 #include <ctime>
@@ -8,12 +8,12 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/line.h"
-#include "platform/spinner_pace.h"
-#include "platform/tty_input.h"
-#include "platform/tty_query.h"
-#include "platform/terminal_state.h"
-#include "platform/tty.h"
+#include "platform/input/line.h"
+#include "platform/console/spinner_pace.h"
+#include "platform/input/key_decoder.h"
+#include "platform/tty/tty_query.h"
+#include "platform/signals/terminal_state.h"
+#include "platform/tty/tty.h"
 
 namespace {
 // The text of the line the cursor stands in, as the program wrote it: redrawn after a stop.

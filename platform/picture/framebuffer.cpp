@@ -1,4 +1,4 @@
-#include "platform/framebuffer.h"
+#include "platform/picture/framebuffer.h"
 
 #include <cstring>
 

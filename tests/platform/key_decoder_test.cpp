@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/tty_input.h"
+#include "platform/input/key_decoder.h"
 #include "tests/support/answer_by_byte.h"
 
 TEST(TerminalAnswer, ReadsSixelKittyAndCellSizeAndKeepsTypedKeys) {

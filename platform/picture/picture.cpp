@@ -1,4 +1,4 @@
-#include "platform/picture.h"
+#include "platform/picture/picture.h"
 
 void picture_pack_row(const std::uint8_t* fb, int y, std::uint8_t row[SCREEN_WIDTH / 8]) {
     const std::uint8_t* src = fb + screen_row_of_picture_row(y) * SCREEN_WIDTH;

@@ -1,4 +1,4 @@
-#include "platform/tty_input.h"
+#include "platform/input/key_decoder.h"
 
 namespace {
 constexpr char ESC = '\x1b';

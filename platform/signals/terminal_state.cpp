@@ -1,4 +1,4 @@
-#include "platform/terminal_state.h"
+#include "platform/signals/terminal_state.h"
 
 #include <atomic>
 #include <cerrno>
@@ -10,7 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/write_all.h"
+#include "platform/system/write_all.h"
 
 namespace {
 // Read by signal handlers: plain bytes and flags only.

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/framebuffer.h"
+#include "platform/picture/framebuffer.h"
 
 // Reads WENDRIL_DISPLAY, WENDRIL_SCREEN and WENDRIL_PLAN. A bad value is reported on standard
 // error in one line; the result is then false. In the two file names "%d" is the number of the

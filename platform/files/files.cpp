@@ -1,4 +1,4 @@
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 #include <cerrno>
 #include <csignal>
@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/owned_files.h"
-#include "platform/signals.h"
+#include "platform/signals/owned_files.h"
+#include "platform/signals/signals.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "platform/signals.h"
+#include "platform/signals/signals.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <unistd.h>
 
-#include "platform/owned_files.h"
-#include "platform/terminal_state.h"
+#include "platform/signals/owned_files.h"
+#include "platform/signals/terminal_state.h"
 
 namespace {
 // The signals whose default action ends the process. The stop signals are job control's.

@@ -8,11 +8,11 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/file_replace.h"
-#include "platform/library.h"
-#include "platform/memory.h"
-#include "platform/picture.h"
-#include "platform/screen_file.h"
+#include "platform/files/file_replace.h"
+#include "platform/system/library.h"
+#include "platform/system/memory.h"
+#include "platform/picture/picture.h"
+#include "platform/displays/screen_file.h"
 
 namespace {
 // The encoded picture, whole before any file is touched. A 1-bit 640 x 480 PNG is at most a

@@ -1,4 +1,4 @@
-#include "platform/file_replace.h"
+#include "platform/files/file_replace.h"
 
 #include <cerrno>
 #include <climits>
@@ -11,10 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/files.h"
-#include "platform/owned_files.h"
-#include "platform/signals.h"
-#include "platform/write_all.h"
+#include "platform/files/files.h"
+#include "platform/signals/owned_files.h"
+#include "platform/signals/signals.h"
+#include "platform/system/write_all.h"
 
 namespace {
 // Writes everything, continuing a write the kernel completes in parts; a write that stops
