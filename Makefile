@@ -1,6 +1,11 @@
 # Front door over CMake. `make run` builds and runs WENDRIL; `make test` builds and runs every test.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# GNU's lower-case install variables are taken as well: prefix= for PREFIX, and bindir= and
+# mandir= (inside the prefix) for where the program and its man page go.
+ifdef prefix
+PREFIX ?= $(prefix)
+endif
 PREFIX ?= /usr/local
 DESTDIR ?=
 CMAKE_FLAGS ?=
@@ -38,7 +43,7 @@ all: program
 
 program:
 	@scripts/install-deps run
-	@$(call build_locked,$(BUILD),,--target wendril)
+	@$(call build_locked,$(BUILD),$(install_dirs),--target wendril)
 
 # ARGS are words for the shell, as in any make command line: make run ARGS=INVERT. `./wendril-dev
 # run` hands its own arguments to the program unchanged.
@@ -50,11 +55,11 @@ web_page_flag = -DWENDRIL_WEB_PAGE=$(call q,$(if $(filter /%,$(WEB_BUILD)),$(WEB
 
 # The test build configured as `make test` does it, and nothing built.
 configure-tests:
-	@$(lock) && $(call configure,$(BUILD),$(test_flags) $(web_page_flag))
+	@$(lock) && $(call configure,$(BUILD),$(test_flags) $(web_page_flag) $(install_dirs))
 
 test:
 	@scripts/install-deps test
-	@$(call build_locked,$(BUILD),$(test_flags) $(web_page_flag))
+	@$(call build_locked,$(BUILD),$(test_flags) $(web_page_flag) $(install_dirs))
 	@$(MAKE) web-build WEB_CMAKE_FLAGS=-DWENDRIL_WERROR=ON
 	@cd $(call path,$(BUILD)) && ctest --output-on-failure -j $(JOBS)
 	@$(call configure,$(BUILD)-sanitize,$(test_flags) -DWENDRIL_SANITIZE=ON -DWENDRIL_SUMMARY=OFF -DCMAKE_BUILD_TYPE=Debug)
@@ -96,8 +101,13 @@ bench:
 # without building anything. A relative DESTDIR is taken from the folder make was started in
 # (before any -C).
 start_dir := $(or $(PWD),$(CURDIR))
+# INSTALL is the program that puts each file in place (GNU's `install` unless told otherwise).
+INSTALL ?= install
+# bindir= and mandir= reach the build's install rules; always given, so that one install's choice
+# does not stay in the build folder for the next.
+install_dirs = -DWENDRIL_INSTALL_BINDIR=$(call q,$(or $(bindir),bin)) -DCMAKE_INSTALL_MANDIR=$(call q,$(or $(mandir),share/man))
 install_built = WENDRIL_START_DIR=$(call q,$(start_dir)) DESTDIR=$(call q,$(DESTDIR)) NOSTRIP=$(call q,$(NOSTRIP)) \
-	scripts/install $(call path,$(BUILD)) $(call q,$(PREFIX))
+	INSTALL=$(call q,$(INSTALL)) scripts/install $(call path,$(BUILD)) $(call q,$(PREFIX))
 install: program
 	@$(install_built)
 

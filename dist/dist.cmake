@@ -15,8 +15,14 @@ set(WENDRIL_APP_ID io.github.wendril.wendril)
 set(WENDRIL_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR} CACHE STRING "Where the program is installed, under the prefix")
 install(TARGETS wendril RUNTIME DESTINATION ${WENDRIL_INSTALL_BINDIR})
 # The installed program carries no compiler notes (the .comment section), as Debian's do.
+# (bindir= may give an absolute folder.)
+if(IS_ABSOLUTE "${WENDRIL_INSTALL_BINDIR}")
+  set(installed_program "${WENDRIL_INSTALL_BINDIR}/wendril")
+else()
+  set(installed_program "\${CMAKE_INSTALL_PREFIX}/${WENDRIL_INSTALL_BINDIR}/wendril")
+endif()
 install(CODE "execute_process(COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment
-  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${WENDRIL_INSTALL_BINDIR}/wendril\" COMMAND_ERROR_IS_FATAL ANY)")
+  \"\$ENV{DESTDIR}${installed_program}\" COMMAND_ERROR_IS_FATAL ANY)")
 
 # Made when configuring, so that an install needs nothing built but the program.
 # The date of this version, for the man page and the metainfo's release list (the changelog's too).
@@ -33,8 +39,15 @@ foreach(page wendril.6 changelog)
 endforeach()
 
 install(FILES ${CMAKE_BINARY_DIR}/dist/wendril.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/wendril.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
-  RENAME ${WENDRIL_APP_ID}.desktop)
+# The desktop entry and its launcher (LIBEXECDIR/wendril/wendril-launch), made at install time.
+set(WENDRIL_DIST_SOURCE ${CMAKE_CURRENT_LIST_DIR})
+if(IS_ABSOLUTE "${CMAKE_INSTALL_DATADIR}")
+  set(WENDRIL_DESKTOP_DIR "${CMAKE_INSTALL_DATADIR}/applications")
+else()
+  set(WENDRIL_DESKTOP_DIR "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications")
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/menu.cmake.in ${CMAKE_BINARY_DIR}/dist/menu.cmake @ONLY)
+install(SCRIPT ${CMAKE_BINARY_DIR}/dist/menu.cmake)
 install(FILES ${CMAKE_BINARY_DIR}/dist/${WENDRIL_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size 48 128 256)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/icons/wendril-${size}.png
@@ -86,6 +99,10 @@ if(build_tests AND NOT WENDRIL_SANITIZE)
   add_test(NAME Install.DebianPackage
     COMMAND ${dist_tests}/package_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} ${PROJECT_VERSION}
       ${WENDRIL_HOMEPAGE})
+  add_test(NAME Install.TheMenusLauncherCleansUpAndKeepsFailuresOnScreen
+    COMMAND ${dist_tests}/launcher_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+  add_test(NAME Install.AgainAndOverAnOlderOneThenUninstallHeldToThePrefix
+    COMMAND ${dist_tests}/uninstall_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
   add_test(NAME Install.ReadmePicturesAndIconsAreTheProgramsOwn
     COMMAND ${dist_tests}/pictures_test.sh $<TARGET_FILE:wendril> ${CMAKE_SOURCE_DIR})
   add_test(NAME Install.ManPageExamplesDoWhatTheySay

@@ -15,6 +15,7 @@ DESTDIR="$dest" "$source/scripts/install" "$build" "$prefix" >"$work/install.log
 
 id=io.github.wendril.wendril
 expected="755 bin/wendril
+755 libexec/wendril/wendril-launch
 644 share/applications/$id.desktop
 644 share/doc/wendril/changelog.gz
 644 share/doc/wendril/copyright
@@ -55,29 +56,11 @@ entry="$dest$prefix/share/applications/$id.desktop"
 problems="$(desktop-file-validate "$entry" 2>&1)"
 [ -z "$problems" ] || fail "desktop-file-validate: $problems"
 grep -qx 'Terminal=true' "$entry" || fail "the desktop entry does not open a terminal"
-# The menu's launch as a desktop launcher makes it from the Exec line: the value's escapes
-# undone, then its quoting, which follows the shell's double quotes.
-exec_line="$(sed -n 's/^Exec=//p' "$entry")"
-eval "set -- ${exec_line//\\\\/\\}"
-menu=(PATH="$dest$prefix/bin:$PATH" HOME="$work/home")
-mkdir -p "$work/home" "$work/runtime" "$work/screens"
-# 50 launches, eight at a time, each in a directory of its own under XDG_RUNTIME_DIR.
-seq 50 | xargs -P 8 -I '{}' bash -c 'printf "hello\nx" | XDG_RUNTIME_DIR="$1" WENDRIL_DISPLAY=none \
-  WENDRIL_SCREEN="$2/{}.pbm" PATH="$3" HOME="$4" "${@:5}" >/dev/null 2>&1 || echo "{}" >>"$2/failed"' \
-  sh "$work/runtime" "$work/screens" "$dest$prefix/bin:$PATH" "$work/home" "$@"
-[ ! -e "$work/screens/failed" ] || fail "launches from the menu failed: $(tr '\n' ' ' <"$work/screens/failed")"
-[ "$(find "$work/screens" -name '*.pbm' | wc -l)" = 50 ] || fail "not every launch saved its picture"
-[ -z "$(ls -A "$work/runtime")" ] || fail "launches left behind: $(ls -A "$work/runtime")"
-# Without XDG_RUNTIME_DIR, under the user's state directory; a fatal message waits for a key.
-out="$(printf 'k' | env -u XDG_RUNTIME_DIR "${menu[@]}" WENDRIL_DISPLAY=bogus "$@" 2>&1)"
-status=$?
-[ "$status" = 1 ] || fail "a launch with a fatal setting ended with status $status"
-case "$out" in *WENDRIL_DISPLAY*"Press any key to close."*) ;; *) fail "a fatal launch did not wait: $out" ;; esac
-[ -d "$work/home/.local/state" ] && [ -z "$(ls -A "$work/home/.local/state")" ] ||
-  fail "the state directory was not used, or not left empty"
-out="$(printf 'hello\nx' | env -u XDG_RUNTIME_DIR "${menu[@]}" WENDRIL_DISPLAY=none "$@" 2>&1)" ||
-  fail "a plain launch from the menu failed: $out"
-case "$out" in *"Press any key"*) fail "a launch that ended well waited for a key" ;; esac
+grep -qx "Exec=\"$prefix/libexec/wendril/wendril-launch\"" "$entry" ||
+  fail "the desktop entry does not run the installed launcher: $(grep '^Exec=' "$entry")"
+grep -qx "program='$prefix/bin/wendril'" "$dest$prefix/libexec/wendril/wendril-launch" ||
+  fail "the launcher does not name the installed program"
+# The launches themselves: tests/dist/launcher_test.sh.
 
 for size in 48 128 256; do
   got="$(identify -format '%wx%h' "$dest$prefix/share/icons/hicolor/${size}x${size}/apps/wendril.png")"

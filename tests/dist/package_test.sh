@@ -36,6 +36,7 @@ named="$(echo "$depends" | tr ',' '\n' | awk '{ print $1 }' | sort -u)"
 contents="$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print substr($1, 1, 10), $6 }' | sort -k 2)"
 id=io.github.wendril.wendril
 expected="-rwxr-xr-x ./usr/games/wendril
+-rwxr-xr-x ./usr/libexec/wendril/wendril-launch
 -rw-r--r-- ./usr/share/applications/$id.desktop
 -rw-r--r-- ./usr/share/doc/wendril/changelog.gz
 -rw-r--r-- ./usr/share/doc/wendril/copyright
@@ -59,6 +60,9 @@ dpkg-deb -x "$deb" "$work/root"
 draws_hello packaged "$work/root/usr/games/wendril"
 problems="$(desktop-file-validate "$work/root/usr/share/applications/$id.desktop" 2>&1)"
 [ -z "$problems" ] || fail "desktop-file-validate: $problems"
+grep -qx 'Exec="/usr/libexec/wendril/wendril-launch"' "$work/root/usr/share/applications/$id.desktop" &&
+  grep -qx "program='/usr/games/wendril'" "$work/root/usr/libexec/wendril/wendril-launch" ||
+  fail "the package's desktop entry and launcher do not name the installed paths"
 appstreamcli validate --pedantic --no-net "$work/root/usr/share/metainfo/$id.metainfo.xml" >"$work/appstream.log" 2>&1 ||
   fail "appstreamcli validate: $(cat "$work/appstream.log")"
 grep -q '^[EWIP]:' "$work/appstream.log" && fail "appstreamcli validate --pedantic: $(cat "$work/appstream.log")"

@@ -98,6 +98,24 @@ prefix="/opt/my wendril"
 [ -x "$work/from/stage$prefix/bin/wendril" ] || fail "make install with DESTDIR=stage put nothing in $work/from/stage"
 (cd "$work/from" && make -C "$clone" install PREFIX="$prefix" DESTDIR=new/stage) >>"$work/install.log" 2>&1 ||
   fail "make install: $(tail -n 5 "$work/install.log")"
+# GNU's names as well: prefix=, bindir= and mandir= (inside the prefix), and INSTALL= the program
+# that puts each file in place.
+gnu="$work/gnu prefix"
+mkdir -p "$work/bin"
+printf '#!/bin/sh\necho "$*" >>"%s/install-calls"\nexec install "$@"\n' "$work" >"$work/bin/noting-install"
+chmod +x "$work/bin/noting-install"
+make -C "$clone" install prefix="$gnu" bindir="$gnu/games" mandir="$gnu/man" INSTALL="$work/bin/noting-install -p" \
+  >"$work/gnu.log" 2>&1 || fail "make install with GNU's names: $(tail -n 5 "$work/gnu.log")"
+[ -x "$gnu/games/wendril" ] && [ -f "$gnu/man/man6/wendril.6.gz" ] && [ ! -e "$gnu/bin" ] ||
+  fail "make install did not take bindir= and mandir=: $(cd "$gnu" && find . -maxdepth 2 | tr '\n' ' ')"
+grep -qx "program='$gnu/games/wendril'" "$gnu/libexec/wendril/wendril-launch" ||
+  fail "the launcher does not name the program in bindir="
+grep -q -- "-p -m 755 .*/games/wendril $gnu/games/wendril" "$work/install-calls" 2>/dev/null ||
+  fail "make install did not put the program in place with INSTALL=: $(cat "$work/install-calls" 2>/dev/null)"
+make -C "$clone" install prefix="$gnu" bindir=/usr/games >"$work/gnu.log" 2>&1 &&
+  fail "make install put the program outside the prefix"
+make -C "$clone" uninstall prefix="$gnu" >"$work/gnu.log" 2>&1 || fail "make uninstall prefix=: $(tail -n 5 "$work/gnu.log")"
+[ ! -e "$gnu" ] || fail "make uninstall prefix= left $(cd "$gnu" && find . | tr '\n' ' ')"
 make -C "$clone" clean >/dev/null 2>&1
 for destdir in stage new/stage; do
   (cd "$work/from" && make -C "$clone" uninstall PREFIX="$prefix" DESTDIR="$destdir") >"$work/uninstall.log" 2>&1 ||
