@@ -34,9 +34,12 @@ example 1 $'hello\nSx' || fail "example 1 failed: $(tail -c 300 "$work/run1/outp
 grep -q 'Random number seed?' "$work/run1/output" || fail "example 1 asked no seed"
 grep -q '[▀▄█▌▐]' "$work/run1/output" || fail "example 1 drew no picture in the terminal"
 
-# 2: the solution, white on black: every pixel the inverse of hello's solution picture, whose
-# digest tests/e2e/test_pictures.cpp holds.
+# 2: the solution, black on white: every pixel the inverse of hello's solution picture, whose
+# digest tests/e2e/test_pictures.cpp holds, and most of them white, as the sentence says.
+grep -q 'with its solution drawn over it, black on white, to' "$page" || fail "example 2 does not say black on white"
 example 2 || fail "example 2 failed: $(cat "$work/run2/output")"
+black="$(tail -c +12 "$work/run2/maze.pbm" | perl -0777 -ne 'print unpack("%32b*", $_)')"
+[ "${black:-0}" -lt $((640 * 200 / 2)) ] || fail "example 2's picture is mostly black ($black of $((640 * 200)) pixels)"
 inverse="$( { head -c 11 "$work/run2/maze.pbm"; tail -c +12 "$work/run2/maze.pbm" |
   perl -0777 -pe '$_ = ~$_'; } | sha256sum | cut -d ' ' -f 1)"
 [ "$(head -c 11 "$work/run2/maze.pbm")" = "$(printf 'P4\n640 200\n')" ] || fail "example 2 saved no 640 x 200 PBM"
