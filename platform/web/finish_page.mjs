@@ -1,14 +1,16 @@
 // The page's files finished after the link, in PAGE (the build's page/ folder):
 //   node finish_page.mjs PAGE SW_TEMPLATE
 // - wendril.js minified by Debian's terser (the runtime and page.js alike);
-// - sw.js, the service worker, with the version of this build's three files written in;
+// - sw.js, the service worker, with this build's version and its three files' SHA-256 written in
+//   (worker_manifest.mjs);
 // - wendril.html, the whole page in one file (the script inline, the module in it as gzip and
 //   base64), to keep, mail and open from the disk.
-import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
+
+import { writeWorker } from './worker_manifest.mjs';
 
 const [page, template] = process.argv.slice(2);
 if (!page || !template) {
@@ -32,10 +34,7 @@ writeFileSync(join(page, 'wendril.js'), minified.code);
 
 const html = readFileSync(join(page, 'index.html'), 'utf8');
 const wasm = readFileSync(join(page, 'wendril.wasm'));
-const version = createHash('sha256').update(html).update(minified.code).update(wasm).digest('hex').slice(0, 16);
-const worker = readFileSync(template, 'utf8');
-if (!worker.includes("'@VERSION@'")) throw new Error(`${template} has no '@VERSION@'`);
-writeFileSync(join(page, 'sw.js'), worker.replace("'@VERSION@'", `'${version}'`));
+writeWorker(page, template);
 
 // One file: no module to fetch, the script inline; nothing in it may close the script element.
 const tag = '<script src="wendril.js"></script>';

@@ -18,12 +18,13 @@ function(wendril_web_page)
   set(page_html ${CMAKE_SOURCE_DIR}/platform/web/index.html)
   set(finish ${CMAKE_SOURCE_DIR}/platform/web/finish_page.mjs)
   set(worker ${CMAKE_SOURCE_DIR}/platform/web/sw.js)
+  set(manifest ${CMAKE_SOURCE_DIR}/platform/web/worker_manifest.mjs)
   find_program(WENDRIL_NODE NAMES node nodejs REQUIRED)
   add_executable(wendril_web ${CMAKE_SOURCE_DIR}/driver/web_main.cpp)
   target_link_libraries(wendril_web PRIVATE wendril_driver)
   set_target_properties(wendril_web PROPERTIES
     OUTPUT_NAME wendril SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${out}
-    LINK_DEPENDS "${library};${page_script};${page_html};${finish};${worker}")
+    LINK_DEPENDS "${library};${page_script};${page_html};${finish};${worker};${manifest}")
   target_link_options(wendril_web PRIVATE
     -sASYNCIFY
     "-sASYNCIFY_IMPORTS=[page_line_byte,page_key,page_turn]"

@@ -136,10 +136,12 @@ const figures = [];
 
 // The service worker keeps the three files: once it holds them, nothing else has been asked for.
 // Without one, navigator.serviceWorker.ready never settles: each look gives up after a while.
+// (Its cache of a build holds the three and the mark that they are whole: tests/web/worker_test.mjs.)
 const KEPT = `Promise.race([new Promise((done) => setTimeout(() => done(false), 500)),
   navigator.serviceWorker.ready.then(() => caches.keys())
-    .then((names) => Promise.all(names.map((name) => caches.open(name).then((cache) => cache.keys()))))
-    .then((lists) => lists.flat().length === 3)])`;
+    .then((names) => Promise.all(names.filter((name) => name !== 'wendril-loads')
+      .map((name) => caches.open(name).then((cache) => cache.keys()))))
+    .then((lists) => lists.length === 1 && lists[0].length === 4)])`;
 
 check('the page loads three files and its service worker, and asks for nothing after', async () => {
   requests.length = 0;
