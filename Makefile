@@ -37,7 +37,7 @@ web_configure = cmake -S ./ -B $(call path,$(WEB_BUILD)) $(1) -DCMAKE_BUILD_TYPE
 	-DCMAKE_TOOLCHAIN_FILE=$$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake >/dev/null
 
 .PHONY: all program configure-tests run test fuzz web web-build bench bench-web deb piuparts install \
-	install-built uninstall clean
+	install-built uninstall clean debian-check
 
 all: program
 
@@ -66,6 +66,7 @@ test:
 	@cmake --build $(call path,$(BUILD)-sanitize) -j $(JOBS)
 	@cd $(call path,$(BUILD)-sanitize) && ctest --output-on-failure -j $(JOBS)
 	@scripts/fuzz 20 $(call path,$(BUILD)-fuzz)
+	@scripts/debian-check --nocheck $(JOBS) || [ $$? -eq 77 ]
 
 fuzz:
 	@scripts/install-deps test
@@ -132,6 +133,13 @@ piuparts:
 	@scripts/install-deps piuparts
 	@scripts/deb-build $(call path,$(DEB_BUILD)) $(JOBS)
 	@scripts/piuparts $(call path,$(DEB_BUILD))
+
+# The source package in debian/ built by dpkg-buildpackage as a normal user (nobody, as root),
+# offline, with its suite; lintian on its .changes; and make deb from two build folders, which must
+# be the same bytes and the same files. make test runs it without the suite, where dpkg-buildpackage,
+# debhelper and the Build-Depends are installed.
+debian-check:
+	@scripts/debian-check $(JOBS)
 
 clean:
 	rm -rf $(call path,$(BUILD)) $(call path,$(BUILD)-sanitize) $(call path,$(BUILD)-bench) \

@@ -2,8 +2,9 @@
 include(GNUInstallDirs)
 
 # The project's home, where problems are reported: the one place to change it. The package, the
-# man page, the copyright file and the AppStream metainfo take it from here; a test holds the
-# README to it. (A placeholder until the project has a public home.)
+# man page and the AppStream metainfo take it from here; a test holds the README to it, and make
+# debian-check debian/ (control, copyright, upstream/metadata). (A placeholder until the project
+# has a public home.)
 set(WENDRIL_HOMEPAGE "https://wendril.example.org")
 set(WENDRIL_BUG_TRACKER "${WENDRIL_HOMEPAGE}/issues")
 set(WENDRIL_SCREENSHOTS "${WENDRIL_HOMEPAGE}/docs")
@@ -28,15 +29,11 @@ install(CODE "execute_process(COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment
 # The date of this version, for the man page and the metainfo's release list (the changelog's too).
 set(WENDRIL_RELEASE_DATE 2026-12-22)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/wendril.6.in ${CMAKE_BINARY_DIR}/dist/wendril.6 @ONLY)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${CMAKE_BINARY_DIR}/dist/changelog @ONLY)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${CMAKE_BINARY_DIR}/dist/copyright @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/wendril.metainfo.xml.in
   ${CMAKE_BINARY_DIR}/dist/${WENDRIL_APP_ID}.metainfo.xml @ONLY)
-foreach(page wendril.6 changelog)
-  # -n: no name or time stamp inside, so the package is the same from one build to the next.
-  execute_process(COMMAND gzip -9 -n -c ${CMAKE_BINARY_DIR}/dist/${page}
-    OUTPUT_FILE ${CMAKE_BINARY_DIR}/dist/${page}.gz COMMAND_ERROR_IS_FATAL ANY)
-endforeach()
+# -n: no name or time stamp inside, so the package is the same from one build to the next.
+execute_process(COMMAND gzip -9 -n -c ${CMAKE_BINARY_DIR}/dist/wendril.6
+  OUTPUT_FILE ${CMAKE_BINARY_DIR}/dist/wendril.6.gz COMMAND_ERROR_IS_FATAL ANY)
 
 install(FILES ${CMAKE_BINARY_DIR}/dist/wendril.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 # The desktop entry and its launcher (LIBEXECDIR/wendril/wendril-launch), made at install time.
@@ -53,28 +50,46 @@ foreach(size 48 128 256)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/icons/wendril-${size}.png
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME wendril.png)
 endforeach()
-install(FILES ${CMAKE_BINARY_DIR}/dist/copyright ${CMAKE_BINARY_DIR}/dist/changelog.gz
-  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The package's copyright and changelog are debian/'s, which dh installs itself; make install has no
+# use for them, so only make deb's package (scripts/deb-build) asks for them here.
+option(WENDRIL_DEBIAN_DOCS "Install debian/copyright and debian/changelog, as a Debian package has them" OFF)
+if(WENDRIL_DEBIAN_DOCS)
+  execute_process(COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/debian/changelog
+    OUTPUT_FILE ${CMAKE_BINARY_DIR}/dist/changelog.Debian.gz COMMAND_ERROR_IS_FATAL ANY)
+  install(FILES ${CMAKE_SOURCE_DIR}/debian/copyright ${CMAKE_BINARY_DIR}/dist/changelog.Debian.gz
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME wendril)
 set(CPACK_PACKAGE_VENDOR "The WENDRIL developers")
 set(CPACK_PACKAGE_CONTACT "WENDRIL developers <dev@wendril.invalid>")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${WENDRIL_HOMEPAGE})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "random hexagonal maze drawn as a shaded relief")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "WENDRIL asks for a seed, carves a random maze of 111 hexagonal cells from
-it, raises the maze into a relief of walls and draws it as a shaded 3D
-picture of 640 x 200 two-colour pixels, grey levels made by ordered
-dithering. Press S and the solution is drawn over it as a checkerboard.
-.
-The picture is shown in a window (SDL2), in the terminal (libchafa: sixel,
-kitty graphics or Unicode blocks), or saved to a .pbm or .png file.
-.
-Problems are reported at ${WENDRIL_BUG_TRACKER}.")
+# The description is debian/control's: its first line the summary, the rest as it stands there.
+file(STRINGS ${CMAKE_SOURCE_DIR}/debian/control control_lines)
+set(description_lines)
+set(in_description OFF)
+foreach(line IN LISTS control_lines)
+  if(line MATCHES "^Description: (.*)$")
+    set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_MATCH_1}")
+    set(in_description ON)
+  elseif(in_description AND line MATCHES "^ (.*)$")
+    list(APPEND description_lines "${CMAKE_MATCH_1}")
+  else()
+    set(in_description OFF)
+  endif()
+endforeach()
+list(JOIN description_lines "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# The package's version is debian/changelog's: this version of the project and the revision.
+file(STRINGS ${CMAKE_SOURCE_DIR}/debian/changelog changelog_top LIMIT_COUNT 1)
+if(NOT changelog_top MATCHES "^wendril \\(${PROJECT_VERSION}-([^)]+)\\) ")
+  message(FATAL_ERROR "debian/changelog: its last entry is not of version ${PROJECT_VERSION}: ${changelog_top}")
+endif()
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${CMAKE_MATCH_1})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

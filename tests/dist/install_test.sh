@@ -17,8 +17,6 @@ id=io.github.wendril.wendril
 expected="755 bin/wendril
 755 libexec/wendril/wendril-launch
 644 share/applications/$id.desktop
-644 share/doc/wendril/changelog.gz
-644 share/doc/wendril/copyright
 644 share/doc/wendril/install_manifest.txt
 644 share/icons/hicolor/128x128/apps/wendril.png
 644 share/icons/hicolor/256x256/apps/wendril.png

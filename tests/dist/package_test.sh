@@ -5,6 +5,8 @@
 #   package_test.sh BUILD SOURCE VERSION HOMEPAGE
 build="$1" source="$2" version="$3" homepage="$4"
 source "$(dirname "$0")/common.sh"
+# The package's version: this one and debian/changelog's revision.
+version="$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version)"
 
 "$source/scripts/deb-build" "$work/deb" 2 >"$work/deb-build.log" 2>&1 ||
   { cat "$work/deb-build.log"; fail "scripts/deb-build"; exit 1; }
@@ -38,7 +40,7 @@ id=io.github.wendril.wendril
 expected="-rwxr-xr-x ./usr/games/wendril
 -rwxr-xr-x ./usr/libexec/wendril/wendril-launch
 -rw-r--r-- ./usr/share/applications/$id.desktop
--rw-r--r-- ./usr/share/doc/wendril/changelog.gz
+-rw-r--r-- ./usr/share/doc/wendril/changelog.Debian.gz
 -rw-r--r-- ./usr/share/doc/wendril/copyright
 -rw-r--r-- ./usr/share/icons/hicolor/128x128/apps/wendril.png
 -rw-r--r-- ./usr/share/icons/hicolor/256x256/apps/wendril.png
@@ -50,10 +52,11 @@ owners="$(dpkg-deb --contents "$deb" | awk '{ print $2 }' | sort -u)"
 [ "$owners" = root/root ] || fail "files owned by $owners"
 
 # Every tag, down to the pedantic and informational ones (hardening, unneeded sections, the
-# copyright file's format): none is accepted.
+# copyright file's format): none is accepted,
 lintian --pedantic -I --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 ||
   fail "lintian failed: $(cat "$work/lintian.log")"
-tags="$(grep -E '^[EWIPX]: ' "$work/lintian.log")"
+# Save one: a first upload closes its ITP bug, and no such bug exists until the package goes to Debian.
+tags="$(grep -E '^[EWIPX]: ' "$work/lintian.log" | grep -v ': initial-upload-closes-no-bugs ')"
 [ -z "$tags" ] || fail "lintian --pedantic -I: $tags"
 
 dpkg-deb -x "$deb" "$work/root"
