@@ -1,14 +1,40 @@
+// The page's script joined before the link, from its parts (platform/web/page/, a job each):
+//   node finish_page.mjs join OUT HEADER... -- PART...
+// one script, the parts in the order given inside one function, after the table of the key
+// values that HEADERs name (every `constexpr int KEY_... = N;` and `PAGE_KEY_...`), so that the
+// page and the C++ call a key by the same name and the value is written once.
 // The page's files finished after the link, in PAGE (the build's page/ folder):
 //   node finish_page.mjs PAGE SW_TEMPLATE
-// - wendril.js minified by Debian's terser (the runtime and page.js alike);
+// - wendril.js minified by Debian's terser (the runtime and the joined page script alike);
 // - sw.js, the service worker, with the version of this build's three files written in;
 // - wendril.html, the whole page in one file (the script inline, the module in it as gzip and
 //   base64), to keep, mail and open from the disk.
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { join } from 'node:path';
+import { basename, join } from 'node:path';
 import { gzipSync } from 'node:zlib';
+
+if (process.argv[2] === 'join') {
+  const args = process.argv.slice(3);
+  const split = args.indexOf('--');
+  if (split < 1 || split === args.length - 1) {
+    console.error('usage: node finish_page.mjs join OUT HEADER... -- PART...');
+    process.exit(2);
+  }
+  const [out, ...headers] = args.slice(0, split);
+  const keys = [];
+  for (const header of headers) {
+    for (const [, name, value] of readFileSync(header, 'utf8').matchAll(/^constexpr int ((?:PAGE_)?KEY_[A-Z_]+) = (0x[0-9a-fA-F]+|\d+);/gm)) {
+      keys.push(`const ${name} = ${Number(value)};`);
+    }
+  }
+  if (!keys.some((k) => k.startsWith('const KEY_OTHER '))) throw new Error(`no KEY_OTHER in ${headers.join(', ')}`);
+  const parts = args.slice(split + 1).map((part) => `// ${basename(part)}\n${readFileSync(part, 'utf8')}`);
+  writeFileSync(out, `// Joined by finish_page.mjs from platform/web/page/; the keys from ${headers.map((h) => basename(h)).join(' and ')}.\n` +
+                     `(function () {\n'use strict';\n${keys.join('\n')}\n\n${parts.join('\n')}})();\n`);
+  process.exit(0);
+}
 
 const [page, template] = process.argv.slice(2);
 if (!page || !template) {

@@ -2,7 +2,6 @@
 #include "platform/console/console.h"
 #include "platform/graphics/graphics.h"
 #include "platform/picture/picture.h"
-#include "platform/input/key_decoder.h"
 #include "platform/web/page.h"
 
 namespace {
@@ -48,6 +47,5 @@ void graphics_set_plan(const char* bytes, std::size_t count) {
 int graphics_wait_key() {
     console_flush_spinner();
     display_show();
-    const int key = page_key();
-    return key == PAGE_KEY_OTHER ? KEY_OTHER : key;
+    return page_key();
 }

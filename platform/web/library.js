@@ -1,5 +1,5 @@
 // The page's side of platform/web/page.h. Each run is a module instance of its own, and
-// Module.session is the page's object for that run (page.js).
+// Module.session is the page's object for that run (page/session.js).
 mergeInto(LibraryManager.library, {
   page_write: function (bytes, length) {
     Module['session'].write(HEAPU8.slice(bytes, bytes + length));

@@ -1,0 +1,49 @@
+// The page's elements and the state every part of the page shares, first of all: each part
+// after this one may use them.
+const panelElement = document.getElementById('panel');
+const stage = document.getElementById('stage');
+const canvas = document.getElementById('screen');
+const buttons = {
+  solution: document.getElementById('solution'),
+  end: document.getElementById('end'),
+  save: document.getElementById('save'),
+  savePlan: document.getElementById('save-plan'),
+  print: document.getElementById('print'),
+  copyLink: document.getElementById('copy-link'),
+  share: document.getElementById('share'),
+  fresh: document.getElementById('new'),
+};
+const invertBox = document.getElementById('invert');
+const printImages = [document.getElementById('print-plan'), document.getElementById('print-solution')];
+const statusLine = document.getElementById('status');
+const mazeText = document.getElementById('maze-text');
+const touch = window.matchMedia('(pointer: coarse)');
+// Inline in the single-file page, the script has no address of its own: the page's.
+const wasmUrl = new URL('wendril.wasm', document.currentScript.src || location.href).href;
+
+const LITTLE_ENDIAN = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
+const BLACK = LITTLE_ENDIAN ? 0xff000000 : 0x000000ff;
+const WHITE = 0xffffffff;
+
+// Keys that a terminal would not send, or that the browser and its user need.
+const NOT_KEYS = ['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'OS', 'CapsLock', 'NumLock',
+                  'ScrollLock', 'Tab', 'Dead', 'Process', 'Unidentified', 'Compose'];
+
+// The seed line as the program reads it keeps 255 bytes; the first 256 of a longer line leave it
+// exactly the same, and that is all the page holds of it (in the address, the panel, the run).
+const LINE_KEPT = 256;
+// What the seed box takes, as a terminal's line editor does.
+const MOST_TYPED = 4096;
+const encoder = new TextEncoder();
+const decoder = new TextDecoder();
+
+// The module compiled once; the run of the moment (a Session), or null before the first.
+let compiled = null;
+let session = null;
+// For tests and benchmarks: figures of this page's runs.
+const record = { loadMs: null, runs: [] };
+// What was typed in the seed box when INVERT started the run again, for the new box.
+let pendingSeedText = '';
+// A sentence of the status line for a while (the link copied), then the state's own again.
+let notice = '';
+let noticeTimer = null;
