@@ -1,4 +1,8 @@
 // The graphics mode of the web build: the canvas beside the panel.
+#include <cstring>
+#include <emscripten.h>
+#include <vector>
+
 #include "platform/console/console.h"
 #include "platform/graphics/graphics.h"
 #include "platform/picture/picture.h"
@@ -7,6 +11,10 @@
 namespace {
 bool mode_set = false;
 std::uint8_t picture_rows[PICTURE_HEIGHT][SCREEN_WIDTH / 8];
+// The screen the page shows, as it was at the key wait: the program may draw the next one into
+// the framebuffer while the page still shows this one at a new size.
+std::uint8_t shown[SCREEN_WIDTH * SCREEN_HEIGHT];
+std::vector<std::uint8_t> shown_pixels;
 
 // Shows the screen on the canvas when the graphics mode is set.
 void display_show() {
@@ -14,6 +22,7 @@ void display_show() {
     const std::uint8_t* framebuffer = graphics_framebuffer();
     // Packed now, while the program waits, so that "Save as PNG" never calls into it.
     for (int y = 0; y < PICTURE_HEIGHT; ++y) picture_pack_row(framebuffer, y, picture_rows[y]);
+    std::memcpy(shown, framebuffer, sizeof shown);
     page_show_screen(framebuffer, SCREEN_WIDTH, SCREEN_HEIGHT, &picture_rows[0][0], PICTURE_HEIGHT);
 }
 }  // namespace
@@ -48,4 +57,12 @@ int graphics_wait_key() {
     console_flush_spinner();
     display_show();
     return page_key();
+}
+
+// The screen shown at the last key wait as WIDTH x HEIGHT RGBA pixels, each the screen pixel that
+// the window and the terminal show there (the rows of the .png, at a whole multiple of 640 x 480
+// or reduced): the page only copies them onto its canvas.
+extern "C" EMSCRIPTEN_KEEPALIVE const std::uint8_t* web_picture_pixels(int width, int height) {
+    shown_pixels = picture_pixels(shown, width, height, 0, 0, width, height);
+    return shown_pixels.data();
 }

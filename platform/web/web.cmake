@@ -15,7 +15,7 @@ function(wendril_web_page)
   set(out ${CMAKE_BINARY_DIR}/page)
   set(library ${CMAKE_SOURCE_DIR}/platform/web/library.js)
   # The page's script in parts, a job each, joined in this order (each may use what comes before).
-  set(page_parts state panel address png session controls share start)
+  set(page_parts state panel address png screen session controls share start)
   list(TRANSFORM page_parts PREPEND ${CMAKE_SOURCE_DIR}/platform/web/page/)
   list(TRANSFORM page_parts APPEND .js)
   set(key_headers ${CMAKE_SOURCE_DIR}/platform/input/key_decoder.h ${CMAKE_SOURCE_DIR}/platform/web/page.h)

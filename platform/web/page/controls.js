@@ -90,9 +90,8 @@ function toggleFullscreen() {
     document.exitFullscreen().catch(() => {});
     return;
   }
-  // Around the picture, its paper: the screen's corner, which the relief never reaches.
-  const corner = canvas.getContext('2d').getImageData(0, 0, 1, 1).data;
-  stage.style.background = corner[0] ? '#fff' : '#000';
+  // Around the picture, its paper, as the run knows it.
+  stage.style.background = paperColour(session);
   if (stage.requestFullscreen) stage.requestFullscreen().catch(() => {});
 }
 

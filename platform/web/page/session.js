@@ -29,6 +29,7 @@ class Session {
     this.pictureWidth = 0;
     this.pictureHeight = 0;
     this.pictureRows = null;
+    this.module = null;         // the module's instance, which draws the screen at any size
     // The plan of each picture, as the program drew it: the maze, then with the solution.
     this.plans = [];
     this.figures = { seed: this.seed, invert, enterMs: null, pictureMs: null, turns: 0,
@@ -162,24 +163,19 @@ class Session {
   graphicsMode(on) {
     if (this.dead || !on) return;
     this.graphics = true;
-    const context = canvas.getContext('2d');
-    context.fillStyle = '#000';
-    context.fillRect(0, 0, canvas.width, canvas.height);
+    drawScreen(this);
   }
 
-  showScreen(width, height, pixels, pictureHeight, pictureRows) {
+  // The framebuffer and the picture's packed rows, at a key wait: the stage drawn from the
+  // module at its size, the rows kept for Save as PNG.
+  showScreen(width, pictureHeight, pictureRows) {
     if (this.dead) return;
-    const context = canvas.getContext('2d');
-    const image = context.createImageData(width, height);
-    // A pixel's four bytes (red, green, blue, opacity) written as one word.
-    const words = new Uint32Array(image.data.buffer);
-    for (let i = 0; i < pixels.length; ++i) words[i] = pixels[i] ? WHITE : BLACK;
-    context.putImageData(image, 0, 0);
     if (this.figures.pictureMs === null) this.figures.pictureMs = performance.now();
     this.pictures += 1;
     this.pictureWidth = width;
     this.pictureHeight = pictureHeight;
     this.pictureRows = pictureRows;
+    drawScreen(this);
     this.state = 'picture';
     this.keyPending = false;
     if (document.activeElement === document.body || !document.activeElement) stage.focus();
@@ -259,6 +255,7 @@ function startRun(seed, invert, cut) {
     instantiateWasm: instantiate,
     onAbort: (what) => { statusLine.textContent = 'WENDRIL stopped: ' + what; },
   }).then((module) => {
+    run.module = module;
     if (!run.dead) module.callMain(invert ? ['INVERT'] : []);
   });
 }

@@ -21,10 +21,6 @@ const touch = window.matchMedia('(pointer: coarse)');
 // Inline in the single-file page, the script has no address of its own: the page's.
 const wasmUrl = new URL('wendril.wasm', document.currentScript.src || location.href).href;
 
-const LITTLE_ENDIAN = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
-const BLACK = LITTLE_ENDIAN ? 0xff000000 : 0x000000ff;
-const WHITE = 0xffffffff;
-
 // Keys that a terminal would not send, or that the browser and its user need.
 const NOT_KEYS = ['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'OS', 'CapsLock', 'NumLock',
                   'ScrollLock', 'Tab', 'Dead', 'Process', 'Unidentified', 'Compose'];

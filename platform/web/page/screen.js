@@ -1,0 +1,38 @@
+// The stage: the canvas holds exactly the device pixels it takes on the screen (the fit in
+// index.html chooses them: a whole multiple of 640 x 480, or where not even that fits, as many
+// as fit), and the module fills them (web_picture_pixels: the rows of the .png, as the window
+// enlarges or reduces them), so that the browser only copies pixels. Its paper, around the
+// picture and in fullscreen, is the run's: white in INVERT.
+const REDUCED_WORDS = (width, height) => 'The picture is shown at ' + width + ' × ' + height +
+  ' pixels, smaller than its 640 × 480, so some of its rows and columns are left out; Save as PNG has all of them.';
+
+function paperColour(run) { return run && run.invert ? '#fff' : '#000'; }
+
+// The picture the run showed last, at the canvas's size; black (or the paper) before the first.
+function drawScreen(run) {
+  const context = canvas.getContext('2d');
+  stage.style.background = paperColour(run);
+  if (!run || !run.module || run.pictures === 0) {
+    context.fillStyle = paperColour(run && run.graphics ? run : null);
+    context.fillRect(0, 0, canvas.width, canvas.height);
+    return;
+  }
+  const { width, height } = canvas;
+  const at = run.module._web_picture_pixels(width, height);
+  const image = new ImageData(new Uint8ClampedArray(run.module.HEAPU8.buffer, at, width * height * 4).slice(), width, height);
+  context.putImageData(image, 0, 0);
+}
+
+// What the fit chose: a whole multiple, or fewer pixels than the picture has, said in words.
+function sayShownSize() {
+  const note = document.getElementById('shown-size');
+  const reduced = canvas.width < 640;
+  const words = reduced ? REDUCED_WORDS(canvas.width, canvas.height) : '';
+  if (note.textContent !== words) note.textContent = words;
+}
+
+document.addEventListener('wendril-fit', () => {
+  drawScreen(session);
+  sayShownSize();
+});
+sayShownSize();
