@@ -4,11 +4,12 @@
 // values that HEADERs name (every `constexpr int KEY_... = N;` and `PAGE_KEY_...`), so that the
 // page and the C++ call a key by the same name and the value is written once.
 // The page's files finished after the link, in PAGE (the build's page/ folder):
-//   node finish_page.mjs PAGE SW_TEMPLATE
+//   node finish_page.mjs PAGE SW_TEMPLATE [PUBLISHED]
 // - wendril.js minified by Debian's terser (the runtime and the joined page script alike);
 // - sw.js, the service worker, with the version of this build's three files written in;
 // - wendril.html, the whole page in one file (the script inline, the module in it as gzip and
-//   base64), to keep, mail and open from the disk.
+//   base64), to keep, mail and open from the disk; with PUBLISHED, the address where the page is
+//   published, by which its Copy link shares a maze (a file's own address cannot be shared).
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -36,9 +37,9 @@ if (process.argv[2] === 'join') {
   process.exit(0);
 }
 
-const [page, template] = process.argv.slice(2);
+const [page, template, published = ''] = process.argv.slice(2);
 if (!page || !template) {
-  console.error('usage: node finish_page.mjs PAGE SW_TEMPLATE');
+  console.error('usage: node finish_page.mjs PAGE SW_TEMPLATE [PUBLISHED]');
   process.exit(2);
 }
 // Debian's node modules are found through NODE_PATH, which only require() reads.
@@ -69,5 +70,8 @@ const early = /^<!-- The module fetched and compiled while the page loads[^\n]*\
 if (!html.includes(tag) || !early.test(html)) throw new Error('index.html: no script tag or no early fetch of the module to replace');
 const inline = `var wendrilInlineWasm = '${gzipSync(wasm, { level: 9 }).toString('base64')}';\n${minified.code}`
   .replace(/<\/(script)/gi, '<\\/$1');
-const single = html.replace(early, '').replace(tag, () => `<script>${inline}</script>`);
+if (published && !/^https?:\/\/[^\s"<>]+$/.test(published)) throw new Error(`not an http(s) address: ${published}`);
+const attribute = published ? ` data-published="${published.replace(/&/g, '&amp;')}"` : '';
+const single = html.replace(early, '').replace('<html lang="en">', () => `<html lang="en"${attribute}>`)
+  .replace(tag, () => `<script>${inline}</script>`);
 writeFileSync(join(page, 'wendril.html'), single);

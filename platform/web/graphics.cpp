@@ -14,7 +14,7 @@ std::uint8_t picture_rows[PICTURE_HEIGHT][SCREEN_WIDTH / 8];
 // The screen the page shows, as it was at the key wait: the program may draw the next one into
 // the framebuffer while the page still shows this one at a new size.
 std::uint8_t shown[SCREEN_WIDTH * SCREEN_HEIGHT];
-std::vector<std::uint8_t> shown_pixels;
+std::vector<std::uint8_t> shown_row;
 
 // Shows the screen on the canvas when the graphics mode is set.
 void display_show() {
@@ -59,10 +59,12 @@ int graphics_wait_key() {
     return page_key();
 }
 
-// The screen shown at the last key wait as WIDTH x HEIGHT RGBA pixels, each the screen pixel that
-// the window and the terminal show there (the rows of the .png, at a whole multiple of 640 x 480
-// or reduced): the page only copies them onto its canvas.
-extern "C" EMSCRIPTEN_KEEPALIVE const std::uint8_t* web_picture_pixels(int width, int height) {
-    shown_pixels = picture_pixels(shown, width, height, 0, 0, width, height);
-    return shown_pixels.data();
+// Row Y of the screen shown at the last key wait, drawn WIDTH x HEIGHT, as WIDTH RGBA pixels: each
+// the screen pixel that the window and the terminal show there (the rows of the .png, at a whole
+// multiple of 640 x 480 or reduced). The page only copies them onto its canvas, a row at a time
+// so that a large screen needs no large buffer.
+extern "C" EMSCRIPTEN_KEEPALIVE const std::uint8_t* web_picture_row(int y, int width, int height) {
+    shown_row.resize(static_cast<std::size_t>(width) * 4);
+    picture_row_pixels(shown, y, width, height, shown_row.data());
+    return shown_row.data();
 }

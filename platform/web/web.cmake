@@ -15,7 +15,7 @@ function(wendril_web_page)
   set(out ${CMAKE_BINARY_DIR}/page)
   set(library ${CMAKE_SOURCE_DIR}/platform/web/library.js)
   # The page's script in parts, a job each, joined in this order (each may use what comes before).
-  set(page_parts state panel address png screen session controls share start)
+  set(page_parts state panel address png screen plan session controls share start)
   list(TRANSFORM page_parts PREPEND ${CMAKE_SOURCE_DIR}/platform/web/page/)
   list(TRANSFORM page_parts APPEND .js)
   set(key_headers ${CMAKE_SOURCE_DIR}/platform/input/key_decoder.h ${CMAKE_SOURCE_DIR}/platform/web/page.h)
@@ -24,6 +24,8 @@ function(wendril_web_page)
   set(finish ${CMAKE_SOURCE_DIR}/platform/web/finish_page.mjs)
   set(worker ${CMAKE_SOURCE_DIR}/platform/web/sw.js)
   find_program(WENDRIL_NODE NAMES node nodejs REQUIRED)
+  set(WENDRIL_PAGE_ADDRESS "" CACHE STRING
+    "Where the page is published (https://...): the single file opened from the disk shares mazes by it")
   add_custom_command(OUTPUT ${page_script}
     COMMAND ${WENDRIL_NODE} ${finish} join ${page_script} ${key_headers} -- ${page_parts}
     DEPENDS ${finish} ${key_headers} ${page_parts}
@@ -53,6 +55,6 @@ function(wendril_web_page)
   # wendril.html; Debian's terser and node modules (NODE_PATH, as for Emscripten's own tools).
   add_custom_command(TARGET wendril_web POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E env "NODE_PATH=/usr/share/nodejs:$ENV{NODE_PATH}"
-      ${WENDRIL_NODE} ${finish} ${out} ${worker}
+      ${WENDRIL_NODE} ${finish} ${out} ${worker} ${WENDRIL_PAGE_ADDRESS}
     VERBATIM)
 endfunction()

@@ -207,7 +207,7 @@ for (const c of SEEDS) {
     figures.push({ seed: c.name, pageMs: run.pictureMs - run.enterMs, nativeMs: first.ms });
     const hash = await page.evaluate('location.hash');
     // No more of a long line than the program reads.
-    const wanted = `#seed=${percentEncoded(Buffer.from(c.line, 'utf8').subarray(0, 256))}${c.invert ? '&invert' : ''}`;
+    const wanted = `#seed=${percentEncoded(Buffer.from(c.line, 'utf8').subarray(0, 255))}${c.invert ? '&invert' : ''}`;
     if (hash !== wanted) throw new Error(`the address says ${hash}, not ${wanted}`);
 
     await pressKey(c.keys[0]);
@@ -495,8 +495,8 @@ const VIEWPORTS = [
   { width: 2560, height: 1440, canvas: [1280, 960] },
   { width: 1280, height: 1024, canvas: [640, 480] },
   { width: 390, height: 844, touch: true, canvas: [366, 274] },
-  { width: 844, height: 390, touch: true, canvas: [489, 366] },
-  { width: 320, height: 640, touch: true, canvas: [296, 222] },
+  { width: 844, height: 390, touch: true, canvas: [448, 336] },
+  { width: 320, height: 640, touch: true, canvas: [275, 206] },
 ];
 // Layout shifts the page made by itself (not after input), summed as CLS sums them.
 const SHIFTS = `window.wendrilShifts = 0;
@@ -838,7 +838,7 @@ for (const h of HOSTILE) {
       if (held.scroll > 20 * 20 || held.hash > 8 + 3 * 256 || held.title > 60 || held.pageHeight > 1100) {
         throw new Error(`not bounded: ${JSON.stringify(held)}`);
       }
-      if (Boolean(h.long) !== held.status.includes('cut after 256 bytes')) throw new Error(`the status says "${held.status}"`);
+      if (Boolean(h.long) !== held.status.includes('cut after 255 bytes')) throw new Error(`the status says "${held.status}"`);
       // And the page answers: S draws the solution.
       await page.press('S');
       await waitForState('picture', 2);
@@ -901,7 +901,7 @@ check('the single file wendril.html opened from the disk draws the native pictur
 
 check('the page opened as a file says what to do, and New maze stays off', async () => {
   await page.open(pathToFileURL(join(options.page, 'index.html')).href);
-  await page.waitFor('document.getElementById("status").textContent.includes("web server")', 'the message');
+  await page.waitFor('document.getElementById("status").textContent.includes("wendril.html")', 'the message');
   const before = await page.evaluate('document.getElementById("status").textContent');
   const off = await page.evaluate('[document.getElementById("new").disabled, document.getElementById("invert").disabled]');
   if (!off[0] || !off[1]) throw new Error(`New maze and INVERT are not off: ${off}`);

@@ -11,6 +11,7 @@ function updateControls() {
   const plan = run && run.pictureRows && run.plans.length > 0;
   buttons.savePlan.disabled = !plan;
   buttons.print.disabled = !plan;
+  planButton.disabled = !(run && run.plans.length > 0);
   const linked = Boolean(run && run.line !== null && run.state !== 'prompt' && run.state !== 'starting');
   buttons.copyLink.disabled = !linked;
   buttons.share.disabled = !linked;
@@ -60,6 +61,7 @@ function focusHome() {
   const run = session;
   if (run && run.state === 'prompt' && panel.input && panel.input.isConnected) panel.input.focus();
   else if (run && run.state === 'ended') buttons.fresh.focus();
+  else if (document.body.classList.contains('plan-in-place') && !planView.hidden) planView.focus({ preventScroll: true });
   else stage.focus({ preventScroll: true });
 }
 
@@ -101,6 +103,8 @@ document.addEventListener('keydown', (event) => {
   // The seed box keeps its keys, and a button or INVERT the keys that press it (Enter and
   // Space, Space); every other key is the run's wherever the focus is, as on a terminal.
   if (target === panel.input && panel.input) return;
+  // And the plan its own, while it has the focus.
+  if (target && planView.contains(target)) return;
   const pressing = event.key === ' ' || (event.key === 'Enter' && target && target.tagName === 'BUTTON');
   if (target && target !== document.body && target !== stage && pressing && !event.altKey) return;
   if (isFullscreenToggle(event)) {
@@ -123,7 +127,8 @@ document.addEventListener('keydown', (event) => {
 // A control pressed with the mouse or a finger hands the focus back to where the keys work,
 // so that S and any other key go on answering the run; from the keyboard it stays.
 document.querySelector('.controls').addEventListener('click', (event) => {
-  if (event.target.closest('button, .toggle')) setTimeout(() => { if (event.detail > 0) focusHome(); }, 0);
+  // Plan gives the focus to the plan itself.
+  if (event.target.closest('button, .toggle') && !event.target.closest('#plan')) setTimeout(() => { if (event.detail > 0) focusHome(); }, 0);
 });
 
 buttons.solution.addEventListener('click', () => {

@@ -1,6 +1,6 @@
 // The stage: the canvas holds exactly the device pixels it takes on the screen (the fit in
 // index.html chooses them: a whole multiple of 640 x 480, or where not even that fits, as many
-// as fit), and the module fills them (web_picture_pixels: the rows of the .png, as the window
+// as fit), and the module fills them (web_picture_row: the rows of the .png, as the window
 // enlarges or reduces them), so that the browser only copies pixels. Its paper, around the
 // picture and in fullscreen, is the run's: white in INVERT.
 const REDUCED_WORDS = (width, height) => 'The picture is shown at ' + width + ' × ' + height +
@@ -18,8 +18,11 @@ function drawScreen(run) {
     return;
   }
   const { width, height } = canvas;
-  const at = run.module._web_picture_pixels(width, height);
-  const image = new ImageData(new Uint8ClampedArray(run.module.HEAPU8.buffer, at, width * height * 4).slice(), width, height);
+  const image = context.createImageData(width, height);
+  for (let y = 0; y < height; ++y) {
+    const at = run.module._web_picture_row(y, width, height);
+    image.data.set(run.module.HEAPU8.subarray(at, at + width * 4), y * width * 4);
+  }
   context.putImageData(image, 0, 0);
 }
 

@@ -176,6 +176,7 @@ class Session {
     this.pictureHeight = pictureHeight;
     this.pictureRows = pictureRows;
     drawScreen(this);
+    if (this.pictures <= 2) printPicture(this, this.pictures - 1);
     this.state = 'picture';
     this.keyPending = false;
     if (document.activeElement === document.body || !document.activeElement) stage.focus();
@@ -187,6 +188,7 @@ class Session {
     if (this.dead) return;
     this.plans[this.pictures] = bytes;
     showPrintSheet(this);
+    planOffered(this, bytes);
     mazeText.textContent = describeMaze(this, decoder.decode(bytes));
   }
 
@@ -239,6 +241,8 @@ function startRun(seed, invert, cut) {
   if (!compiled) return;
   if (session) session.dead = true;
   showPrintSheet(null);
+  printPicture(null);
+  linkOfferReset();
   turnsWaiting.length = 0;
   panel.input = null;
   panel.cursorShown = true;
@@ -248,6 +252,7 @@ function startRun(seed, invert, cut) {
   const run = new Session(seed, invert);
   run.cut = Boolean(cut);
   session = run;
+  planStart(run);
   updateControls();
   createWendril({
     session: run,

@@ -34,8 +34,10 @@ loadModule().then((module) => {
   // Nothing can run: no control may start one.
   buttons.fresh.disabled = true;
   invertBox.disabled = true;
+  statusLine.classList.add('message');
   statusLine.textContent = location.protocol === 'file:'
-    ? 'Open this page through a web server (for example python3 -m http.server -d FOLDER), ' +
-      'or open the single file wendril.html: a page opened as a file may not load its WebAssembly.'
+    ? 'A page opened as a file may not load its WebAssembly. Open the single file wendril.html ' +
+      'instead, or serve this folder and open it from there, for example with ' +
+      'python3 -m http.server --bind 127.0.0.1 -d FOLDER and then http://127.0.0.1:8000/.'
     : 'The page could not load WENDRIL: ' + error;
 });

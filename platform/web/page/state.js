@@ -14,10 +14,17 @@ const buttons = {
   fresh: document.getElementById('new'),
 };
 const invertBox = document.getElementById('invert');
-const printImages = [document.getElementById('print-plan'), document.getElementById('print-solution')];
+// What Print lays out: for each picture, its plan and the picture itself.
+const printPlans = [document.getElementById('print-plan'), document.getElementById('print-solution')];
+const printPictures = [document.getElementById('print-picture'), document.getElementById('print-solution-picture')];
+const printTitles = [document.getElementById('print-maze-title'), document.getElementById('print-answer-title')];
+const printAnswer = document.getElementById('print-answer');
 const statusLine = document.getElementById('status');
 const mazeText = document.getElementById('maze-text');
 const touch = window.matchMedia('(pointer: coarse)');
+// Where the page is published, if the build was told (WENDRIL_PAGE_ADDRESS): the single file
+// opened from the disk shares a maze by that address, as its own is a file's.
+const publishedPage = document.documentElement.dataset.published || '';
 // Inline in the single-file page, the script has no address of its own: the page's.
 const wasmUrl = new URL('wendril.wasm', document.currentScript.src || location.href).href;
 
@@ -25,9 +32,9 @@ const wasmUrl = new URL('wendril.wasm', document.currentScript.src || location.h
 const NOT_KEYS = ['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'OS', 'CapsLock', 'NumLock',
                   'ScrollLock', 'Tab', 'Dead', 'Process', 'Unidentified', 'Compose'];
 
-// The seed line as the program reads it keeps 255 bytes; the first 256 of a longer line leave it
-// exactly the same, and that is all the page holds of it (in the address, the panel, the run).
-const LINE_KEPT = 256;
+// The seed line as the program reads it keeps 255 bytes, and that is all the page holds of it
+// (in the address, the panel, the run): a longer line is cut there, and the page says so.
+const LINE_KEPT = 255;
 // What the seed box takes, as a terminal's line editor does.
 const MOST_TYPED = 4096;
 const encoder = new TextEncoder();
