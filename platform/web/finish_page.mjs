@@ -5,7 +5,8 @@
 // page and the C++ call a key by the same name and the value is written once.
 // The page's files finished after the link, in PAGE (the build's page/ folder):
 //   node finish_page.mjs PAGE SW_TEMPLATE [PUBLISHED]
-// - wendril.js minified by Debian's terser (the runtime and the joined page script alike);
+// - wendril.js minified by Debian's terser (the runtime and the joined page script alike), and
+//   index.html without its comments, its inline scripts minified too;
 // - sw.js, the service worker, with the version of this build's three files written in;
 // - wendril.html, the whole page in one file (the script inline, the module in it as gzip and
 //   base64), to keep, mail and open from the disk; with PUBLISHED, the address where the page is
@@ -57,7 +58,16 @@ const minified = await terser.minify(script, { compress: { passes: 2 }, mangle: 
 if (!minified.code) throw new Error('terser gave nothing');
 writeFileSync(join(page, 'wendril.js'), minified.code);
 
-const html = readFileSync(join(page, 'index.html'), 'utf8');
+// The comments are for the sources' readers; the early fetch's script is kept as it is.
+let html = readFileSync(join(page, 'index.html'), 'utf8')
+  .replace(/<!--[^]*?-->\n?/g, '')
+  .replace(/<style>([^]*?)<\/style>/, (_, css) => `<style>${css.replace(/\/\*[^]*?\*\//g, '').replace(/\n\s*\n/g, '\n')}</style>`);
+for (const [whole, code] of [...html.matchAll(/<script>\n([^]*?)<\/script>/g)]) {
+  const small = await terser.minify(code, { compress: { passes: 2 }, mangle: true });
+  if (!small.code) throw new Error('terser gave nothing for an inline script of index.html');
+  html = html.replace(whole, () => `<script>${small.code}</script>`);
+}
+writeFileSync(join(page, 'index.html'), html);
 const wasm = readFileSync(join(page, 'wendril.wasm'));
 const version = createHash('sha256').update(html).update(minified.code).update(wasm).digest('hex').slice(0, 16);
 const worker = readFileSync(template, 'utf8');
@@ -66,7 +76,7 @@ writeFileSync(join(page, 'sw.js'), worker.replace("'@VERSION@'", `'${version}'`)
 
 // One file: no module to fetch, the script inline; nothing in it may close the script element.
 const tag = '<script src="wendril.js"></script>';
-const early = /^<!-- The module fetched and compiled while the page loads[^\n]*\n<script id="wendril-early">[^]*?<\/script>\n/m;
+const early = /<script id="wendril-early">[^]*?<\/script>\n/;
 if (!html.includes(tag) || !early.test(html)) throw new Error('index.html: no script tag or no early fetch of the module to replace');
 const inline = `var wendrilInlineWasm = '${gzipSync(wasm, { level: 9 }).toString('base64')}';\n${minified.code}`
   .replace(/<\/(script)/gi, '<\\/$1');
