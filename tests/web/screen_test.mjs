@@ -114,6 +114,19 @@ for (const screen of SCREENS) {
   });
 }
 
+check('a window resized while the run waits for a key: the stage drawn again at its new size, and the run goes on', async () => {
+  await open(`${served.url}#seed=resized`, { width: 1280, height: 1024, deviceScaleFactor: 1 });
+  await waitForState('picture', 1);
+  for (const [viewport, pixels] of [[{ width: 1920, height: 1080, deviceScaleFactor: 1 }, 1280], [{ width: 390, height: 844, deviceScaleFactor: 1 }, null]]) {
+    await page.setViewport(viewport);
+    await waitFor(pixels ? `document.getElementById('screen').width === ${pixels}` : `document.getElementById('screen').width < 640`, 'the new size');
+    await stageAgainstPng(native('resized', 'q', { screen: 'png' }).screen, `"resized" at ${viewport.width} x ${viewport.height}`);
+  }
+  await page.keyboard.press('S');
+  await waitForState('picture', 2);
+  await stageAgainstPng(native('resized', 'Sq', { screen: 'png' }).screen, 'its solution after the resizes');
+});
+
 // ---------------------------------------------------------------- the plan, and a route on it
 
 // The native plan's cells and walls, from its own drawing: the walls' midpoints, and the route
