@@ -2,7 +2,8 @@
 // or in its place where there is not; on it a person traces the route from cell to cell with a
 // pointer, a finger or the keys, only through the open sides that the module's maze has
 // (web_maze). The trail is blue, the solution red; a step back undoes; the exit is announced
-// with the moves made against the shortest route. Keys reach the plan only while it has the focus.
+// with the moves made against the shortest route, on the plan and (once, for a screen reader)
+// in the status line. Keys reach the plan only while it has the focus.
 const planButton = document.getElementById('plan');
 const planView = document.getElementById('plan-view');
 const planFigure = document.getElementById('plan-figure');
@@ -92,6 +93,7 @@ function step(side) {
   const next = across(trace.maze, at, side);
   if (next < 0) {
     planSaid.textContent = 'A wall: no way ' + SIDE_NAMES[side] + '.';
+    tell(planSaid.textContent);
     return;
   }
   moveTo(next);
