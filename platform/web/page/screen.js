@@ -3,7 +3,7 @@
 // as fit), and the module fills them (web_picture_row: the rows of the .png, as the window
 // enlarges or reduces them), so that the browser only copies pixels. Its paper, around the
 // picture and in fullscreen, is the run's: white in INVERT.
-const REDUCED_WORDS = (width, height) => 'The picture is shown at ' + width + ' × ' + height +
+const reducedWords = (width, height) => 'The picture is shown at ' + width + ' × ' + height +
   ' pixels, smaller than its 640 × 480, so some of its rows and columns are left out; Save as PNG has all of them.';
 
 function paperColour(run) { return run && run.invert ? '#fff' : '#000'; }
@@ -11,9 +11,9 @@ function paperColour(run) { return run && run.invert ? '#fff' : '#000'; }
 // The picture the run showed last, at the canvas's size; black (or the paper) before the first.
 function drawScreen(run) {
   const context = canvas.getContext('2d');
-  stage.style.background = paperColour(run);
+  stage.style.background = paperColour(run && run.graphics ? run : null);
   if (!run || !run.module || run.pictures === 0) {
-    context.fillStyle = paperColour(run && run.graphics ? run : null);
+    context.fillStyle = stage.style.background;
     context.fillRect(0, 0, canvas.width, canvas.height);
     return;
   }
@@ -30,7 +30,7 @@ function drawScreen(run) {
 function sayShownSize() {
   const note = document.getElementById('shown-size');
   const reduced = canvas.width < 640;
-  const words = reduced ? REDUCED_WORDS(canvas.width, canvas.height) : '';
+  const words = reduced ? reducedWords(canvas.width, canvas.height) : '';
   if (note.textContent !== words) note.textContent = words;
 }
 
