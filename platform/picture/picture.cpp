@@ -16,6 +16,15 @@ PictureSize picture_fit(int width, int height) {
     return {w, w * PICTURE_HEIGHT / PICTURE_WIDTH};
 }
 
+namespace {
+// The grey (0 or 255) of pixel (X, Y) of the picture drawn PICTURE_W x PICTURE_H: its screen pixel's.
+std::uint8_t picture_value(const std::uint8_t* fb, int x, int y, int picture_w, int picture_h) {
+    const int screen_y = screen_row_of_output_row(y, picture_h);
+    const int screen_x = screen_column_of_output_column(x, picture_w);
+    return (fb[screen_y * SCREEN_WIDTH + screen_x] & 1) != 0 ? 255 : 0;
+}
+}  // namespace
+
 std::vector<std::uint8_t> picture_pixels(const std::uint8_t* fb, int width, int height, int left, int top,
                                          int picture_w, int picture_h) {
     const std::uint8_t paper = (fb[0] & 1) != 0 ? 255 : 0;
@@ -30,13 +39,18 @@ std::vector<std::uint8_t> picture_pixels(const std::uint8_t* fb, int width, int 
                 p[0] = p[1] = p[2] = paper;
                 continue;
             }
-            int screen_y = screen_row_of_output_row(picture_y, picture_h);
-            int screen_x = screen_column_of_output_column(picture_x, picture_w);
-            std::uint8_t v = (fb[screen_y * SCREEN_WIDTH + screen_x] & 1) != 0 ? 255 : 0;
-            p[0] = p[1] = p[2] = v;
+            p[0] = p[1] = p[2] = picture_value(fb, picture_x, picture_y, picture_w, picture_h);
         }
     }
     return pixels;
+}
+
+void picture_row_pixels(const std::uint8_t* fb, int y, int picture_w, int picture_h, std::uint8_t* row) {
+    for (int x = 0; x < picture_w; ++x) {
+        std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
+        p[0] = p[1] = p[2] = picture_value(fb, x, y, picture_w, picture_h);
+        p[3] = 255;
+    }
 }
 
 PictureBox picture_box(const std::uint8_t* fb) {

@@ -37,6 +37,10 @@ PictureSize picture_fit(int width, int height);
 std::vector<std::uint8_t> picture_pixels(const std::uint8_t* framebuffer, int width, int height, int left, int top,
                                          int picture_w, int picture_h);
 
+// Row Y of the picture drawn PICTURE_W x PICTURE_H, as picture_pixels draws it: PICTURE_W RGBA
+// pixels into ROW.
+void picture_row_pixels(const std::uint8_t* framebuffer, int y, int picture_w, int picture_h, std::uint8_t* row);
+
 // The block picture: the screen pixels that are not the background, with a small margin
 // (symbols are too coarse to spend rows on the empty screen around the relief).
 struct PictureBox {

@@ -1,5 +1,5 @@
 // The page's side of platform/web/page.h. Each run is a module instance of its own, and
-// Module.session is the page's object for that run (page.js).
+// Module.session is the page's object for that run (page/session.js).
 mergeInto(LibraryManager.library, {
   page_write: function (bytes, length) {
     Module['session'].write(HEAPU8.slice(bytes, bytes + length));
@@ -55,8 +55,8 @@ mergeInto(LibraryManager.library, {
     Module['session'].graphicsMode(on !== 0);
   },
   page_show_screen: function (framebuffer, width, height, pictureRows, pictureHeight) {
-    Module['session'].showScreen(width, height, HEAPU8.slice(framebuffer, framebuffer + width * height),
-                                 pictureHeight, HEAPU8.slice(pictureRows, pictureRows + pictureHeight * width / 8));
+    // The screen itself stays in the module, which draws it at the stage's size.
+    Module['session'].showScreen(width, pictureHeight, HEAPU8.slice(pictureRows, pictureRows + pictureHeight * width / 8));
   },
   page_show_plan: function (bytes, length) {
     Module['session'].showPlan(HEAPU8.slice(bytes, bytes + length));

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/input/key_decoder.h"
+
 extern "C" {
 void page_write(const char* bytes, int length);  // at the panel's cursor, as a terminal would
 void page_clear();
@@ -13,10 +15,14 @@ void page_show_cursor(int shown);
 // The seed box at the cursor; then the bytes of the line typed there (UTF-8), "\n" last.
 void page_begin_line();
 int page_line_byte();
-// One key press: its character's code ("S" or "s" only for that plain key), PAGE_KEY_OTHER for a
-// key without a character of its own or with Alt (and for Escape), which the program reads as
-// KEY_OTHER like any other key that is not one byte.
-constexpr int PAGE_KEY_OTHER = 27;
+// One key press: its character's code ("S" or "s" only for that plain key), or one of the values
+// below. The page script knows them by these same names: the build writes its table of them from this
+// header and key_decoder.h (finish_page.mjs join).
+constexpr int PAGE_KEY_ENTER = 13;      // Enter, as a terminal sends it
+constexpr int PAGE_KEY_BACKSPACE = 127;
+constexpr int PAGE_KEY_SOLUTION = 83;   // "S": the Solution button
+// A key without a character of its own or with Alt (and Escape), as the key decoder reads any
+// key that is not one byte: KEY_OTHER (key_decoder.h), which the End button gives too.
 int page_key();
 // Lets the page draw and take input; the program goes on afterwards.
 void page_turn();

@@ -14,14 +14,28 @@ set_property(TARGET wendril_platform PROPERTY SOURCES ${web_backend_sources}
 function(wendril_web_page)
   set(out ${CMAKE_BINARY_DIR}/page)
   set(library ${CMAKE_SOURCE_DIR}/platform/web/library.js)
-  set(page_script ${CMAKE_SOURCE_DIR}/platform/web/page.js)
+  # The page's script in parts, a job each, joined in this order (each may use what comes before).
+  set(page_parts state panel address png screen plan session controls share start)
+  list(TRANSFORM page_parts PREPEND ${CMAKE_SOURCE_DIR}/platform/web/page/)
+  list(TRANSFORM page_parts APPEND .js)
+  set(key_headers ${CMAKE_SOURCE_DIR}/platform/input/key_decoder.h ${CMAKE_SOURCE_DIR}/platform/web/page.h)
+  set(page_script ${CMAKE_BINARY_DIR}/page.js)
   set(page_html ${CMAKE_SOURCE_DIR}/platform/web/index.html)
   set(finish ${CMAKE_SOURCE_DIR}/platform/web/finish_page.mjs)
   set(worker ${CMAKE_SOURCE_DIR}/platform/web/sw.js)
   set(manifest ${CMAKE_SOURCE_DIR}/platform/web/worker_manifest.mjs)
   find_program(WENDRIL_NODE NAMES node nodejs REQUIRED)
+  set(WENDRIL_PAGE_ADDRESS "" CACHE STRING
+    "Where the page is published (https://...): the single file opened from the disk shares mazes by it")
+  add_custom_command(OUTPUT ${page_script}
+    COMMAND ${WENDRIL_NODE} ${finish} join ${page_script} ${key_headers} -- ${page_parts}
+    DEPENDS ${finish} ${key_headers} ${page_parts}
+    COMMENT "The page's script joined from platform/web/page/"
+    VERBATIM)
+  add_custom_target(wendril_page_script DEPENDS ${page_script})
   add_executable(wendril_web ${CMAKE_SOURCE_DIR}/driver/web_main.cpp)
   target_link_libraries(wendril_web PRIVATE wendril_driver)
+  add_dependencies(wendril_web wendril_page_script)
   set_target_properties(wendril_web PROPERTIES
     OUTPUT_NAME wendril SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${out}
     LINK_DEPENDS "${library};${page_script};${page_html};${finish};${worker};${manifest}")
@@ -42,6 +56,6 @@ function(wendril_web_page)
   # wendril.html; Debian's terser and node modules (NODE_PATH, as for Emscripten's own tools).
   add_custom_command(TARGET wendril_web POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E env "NODE_PATH=/usr/share/nodejs:$ENV{NODE_PATH}"
-      ${WENDRIL_NODE} ${finish} ${out} ${worker}
+      ${WENDRIL_NODE} ${finish} ${out} ${worker} ${WENDRIL_PAGE_ADDRESS}
     VERBATIM)
 endfunction()

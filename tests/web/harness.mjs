@@ -24,8 +24,9 @@ export function testOptions(test, needed) {
       process.exit(2);
     }
   }
-  if (!options.chromium || !existsSync(options.chromium)) {
-    console.log(`${test}: SKIP, no Chromium (the test list of scripts/install-deps installs it)`);
+  const browser = options.browser || 'chromium';
+  if (!options[browser] || !existsSync(options[browser])) {
+    console.log(`${test}: SKIP, no ${browser} (the test list of scripts/install-deps installs it)`);
     process.exit(77);
   }
   if (!existsSync(join(options.page, 'wendril.wasm'))) {
@@ -105,7 +106,9 @@ export function pbmPixels(pbm) {
   return pbm.subarray(header.length, header.length + SCREEN_BYTES);
 }
 
-// A greyscale PNG's header and its pixels, 0 or 1 each (the high bit of a wider sample).
+// A PNG's header and its pixels, 0 or 1 each: a greyscale one's the high bit of a wider sample;
+// a colour one's (8-bit RGB or RGBA, as browsers' screenshots are) 0 for black, 1 for white and
+// 2 for any other colour.
 export function decodePng(png) {
   if (png.subarray(0, 8).toString('latin1') !== '\x89PNG\r\n\x1a\n') throw new Error('not a PNG');
   let at = 8;
@@ -123,10 +126,13 @@ export function decodePng(png) {
     }
     at += 12 + length;
   }
-  if (!header || header.colour !== 0 || header.interlace !== 0) throw new Error(`unexpected PNG ${JSON.stringify(header)}`);
+  const channels = { 0: 1, 2: 3, 6: 4 }[header?.colour];
+  if (!header || !channels || (channels > 1 && header.depth !== 8) || header.interlace !== 0) {
+    throw new Error(`unexpected PNG ${JSON.stringify(header)}`);
+  }
   const raw = inflateSync(Buffer.concat(data));
-  const stride = Math.ceil((header.width * header.depth) / 8);
-  const bpp = Math.max(1, header.depth / 8);
+  const stride = Math.ceil((header.width * header.depth * channels) / 8);
+  const bpp = Math.max(1, (header.depth * channels) / 8);
   const rows = [];
   let previous = Buffer.alloc(stride);
   for (let y = 0; y < header.height; ++y) {
@@ -153,6 +159,11 @@ export function decodePng(png) {
   const pixels = new Uint8Array(header.width * header.height);
   for (let y = 0; y < header.height; ++y) {
     for (let x = 0; x < header.width; ++x) {
+      if (channels > 1) {
+        const [r, g, b] = rows[y].subarray(x * channels, x * channels + 3);
+        pixels[y * header.width + x] = r === g && g === b && (r === 0 || r === 255) ? r >> 7 : 2;
+        continue;
+      }
       pixels[y * header.width + x] = header.depth === 1 ? (rows[y][x >> 3] >> (7 - (x & 7))) & 1
                                                         : (rows[y][x] >> 7) & 1;
     }

@@ -72,23 +72,33 @@ async function waitForState(wanted, pictureCount = null) {
   await page.waitFor(condition, `the page to reach "${wanted}"${pictureCount ? ` with picture ${pictureCount}` : ''}`);
 }
 
-// The canvas as PBM rows: one bit a pixel, 1 for black.
+// The canvas as the framebuffer's PBM rows (one bit a pixel, 1 for black), read back through the
+// program's row map: the canvas must be 640 x 480 or a whole multiple of it, black and white
+// only, each of its pixels the framebuffer's pixel that the map puts there.
 async function canvasPixels() {
   const base64 = await page.evaluate(`(() => {
     const canvas = document.getElementById('screen');
-    if (canvas.width !== 640 || canvas.height !== 200) return 'size ' + canvas.width + 'x' + canvas.height;
-    const data = canvas.getContext('2d').getImageData(0, 0, 640, 200).data;
-    const bytes = new Uint8Array(80 * 200);
-    for (let i = 0; i < 640 * 200; ++i) {
-      const r = data[4 * i], g = data[4 * i + 1], b = data[4 * i + 2];
-      if (!((r === 0 && g === 0 && b === 0) || (r === 255 && g === 255 && b === 255))) return 'colour ' + [r, g, b] + ' at ' + i;
-      if (r === 0) bytes[i >> 3] |= 0x80 >> (i & 7);
+    const k = canvas.width / 640;
+    if (!Number.isInteger(k) || k < 1 || canvas.height !== 480 * k) return 'size ' + canvas.width + 'x' + canvas.height;
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const bits = new Int8Array(640 * 200).fill(-1);
+    for (let y = 0; y < canvas.height; ++y) {
+      const row = Math.floor(Math.floor(y / k) * 200 / 480);
+      for (let x = 0; x < canvas.width; ++x) {
+        const i = 4 * (y * canvas.width + x), r = data[i], g = data[i + 1], b = data[i + 2];
+        if (!((r === 0 && g === 0 && b === 0) || (r === 255 && g === 255 && b === 255))) return 'colour ' + [r, g, b] + ' at ' + x + ',' + y;
+        const at = row * 640 + Math.floor(x / k), bit = r === 0 ? 1 : 0;
+        if (bits[at] < 0) bits[at] = bit;
+        else if (bits[at] !== bit) return 'map: canvas pixel ' + x + ',' + y + ' is not the screen pixel the row map puts there';
+      }
     }
+    const bytes = new Uint8Array(80 * 200);
+    for (let i = 0; i < 640 * 200; ++i) if (bits[i] === 1) bytes[i >> 3] |= 0x80 >> (i & 7);
     let text = '';
     for (const b of bytes) text += String.fromCharCode(b);
     return btoa(text);
   })()`);
-  if (base64.startsWith('size') || base64.startsWith('colour')) throw new Error(`the canvas is not the screen: ${base64}`);
+  if (/^(size|colour|map)/.test(base64)) throw new Error(`the canvas is not the screen: ${base64}`);
   return Buffer.from(base64, 'base64');
 }
 
@@ -199,7 +209,7 @@ for (const c of SEEDS) {
     figures.push({ seed: c.name, pageMs: run.pictureMs - run.enterMs, nativeMs: first.ms });
     const hash = await page.evaluate('location.hash');
     // No more of a long line than the program reads.
-    const wanted = `#seed=${percentEncoded(Buffer.from(c.line, 'utf8').subarray(0, 256))}${c.invert ? '&invert' : ''}`;
+    const wanted = `#seed=${percentEncoded(Buffer.from(c.line, 'utf8').subarray(0, 255))}${c.invert ? '&invert' : ''}`;
     if (hash !== wanted) throw new Error(`the address says ${hash}, not ${wanted}`);
 
     await pressKey(c.keys[0]);
@@ -486,9 +496,9 @@ const VIEWPORTS = [
   { width: 1920, height: 1080, canvas: [1280, 960] },
   { width: 2560, height: 1440, canvas: [1280, 960] },
   { width: 1280, height: 1024, canvas: [640, 480] },
-  { width: 390, height: 844, touch: true, canvas: [366, 274.5] },
-  { width: 844, height: 390, touch: true, canvas: [488, 366] },
-  { width: 320, height: 640, touch: true, canvas: [296, 222] },
+  { width: 390, height: 844, touch: true, canvas: [366, 274] },
+  { width: 844, height: 390, touch: true, canvas: [448, 336] },
+  { width: 320, height: 640, touch: true, canvas: [275, 206] },
 ];
 // Layout shifts the page made by itself (not after input), summed as CLS sums them.
 const SHIFTS = `window.wendrilShifts = 0;
@@ -830,7 +840,7 @@ for (const h of HOSTILE) {
       if (held.scroll > 20 * 20 || held.hash > 8 + 3 * 256 || held.title > 60 || held.pageHeight > 1100) {
         throw new Error(`not bounded: ${JSON.stringify(held)}`);
       }
-      if (Boolean(h.long) !== held.status.includes('cut after 256 bytes')) throw new Error(`the status says "${held.status}"`);
+      if (Boolean(h.long) !== held.status.includes('cut after 255 bytes')) throw new Error(`the status says "${held.status}"`);
       // And the page answers: S draws the solution.
       await page.press('S');
       await waitForState('picture', 2);
@@ -893,7 +903,7 @@ check('the single file wendril.html opened from the disk draws the native pictur
 
 check('the page opened as a file says what to do, and New maze stays off', async () => {
   await page.open(pathToFileURL(join(options.page, 'index.html')).href);
-  await page.waitFor('document.getElementById("status").textContent.includes("web server")', 'the message');
+  await page.waitFor('document.getElementById("status").textContent.includes("wendril.html")', 'the message');
   const before = await page.evaluate('document.getElementById("status").textContent');
   const off = await page.evaluate('[document.getElementById("new").disabled, document.getElementById("invert").disabled]');
   if (!off[0] || !off[1]) throw new Error(`New maze and INVERT are not off: ${off}`);
