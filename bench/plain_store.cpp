@@ -11,6 +11,9 @@
 
 std::uint8_t* plain_records = nullptr;
 
+// No file to lock: a second measuring run in the same directory takes nothing from the first.
+bool open_scratch_file() { return true; }
+
 FillResult fill_scratch_file(std::int32_t record_count) {
     store_counters = StoreCounters{};
     fetch_count = 0;
