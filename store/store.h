@@ -11,7 +11,8 @@
 //     their order is the order of last use, but for the two recent buffers (5), which take their
 //     stamps only when a fetch goes elsewhere. A miss replaces the buffer of least stamp.
 //  5. Each recent slot is empty (NO_BUFFER_FIRST) or names a buffer in use, its first record and
-//     records alike; two filled slots name two buffers; with two buffers in use, both are filled.
+//     records alike; two filled slots name two buffers; with two or more buffers in use, both
+//     are filled.
 //  6. A page in no buffer is in the scratch file as it was last written (the tests' LRU model
 //     holds the paging to it); a walk's slots in its locals are the truth between its begin and
 //     end, recent_buffers outside; the first failure is kept until close_scratch_file.
