@@ -53,13 +53,16 @@ run: program
 test_flags = -DWENDRIL_WERROR=ON -DWENDRIL_TESTS=ON
 web_page_flag = -DWENDRIL_WEB_PAGE=$(call q,$(if $(filter /%,$(WEB_BUILD)),$(WEB_BUILD),$(CURDIR)/$(WEB_BUILD))/page)
 
+# The test build also builds every benchmark, which the suite runs once (bench/smoke).
+bench_flag = -DWENDRIL_BENCH=ON
+
 # The test build configured as `make test` does it, and nothing built.
 configure-tests:
-	@$(lock) && $(call configure,$(BUILD),$(test_flags) $(web_page_flag) $(install_dirs))
+	@$(lock) && $(call configure,$(BUILD),$(test_flags) $(bench_flag) $(web_page_flag) $(install_dirs))
 
 test:
 	@scripts/install-deps test
-	@$(call build_locked,$(BUILD),$(test_flags) $(web_page_flag) $(install_dirs))
+	@$(call build_locked,$(BUILD),$(test_flags) $(bench_flag) $(web_page_flag) $(install_dirs))
 	@$(MAKE) web-build WEB_CMAKE_FLAGS=-DWENDRIL_WERROR=ON
 	@cd $(call path,$(BUILD)) && ctest --output-on-failure -j $(JOBS)
 	@$(call configure,$(BUILD)-sanitize,$(test_flags) -DWENDRIL_SANITIZE=ON -DWENDRIL_SUMMARY=OFF -DCMAKE_BUILD_TYPE=Debug)
@@ -87,10 +90,11 @@ web-build:
 # Chromium is driven by the test's npm modules, which npm ci puts in the build folder.
 bench-web:
 	@scripts/install-deps test
-	@$(call build_locked,$(BUILD),,--target wendril web_test_modules)
+	@$(call build_locked,$(BUILD),$(bench_flag),--target wendril time_run web_test_modules)
 	@$(MAKE) web-build
 	@WENDRIL_WEB_MODULES=$(call path,$(BUILD)/web-modules/node_modules) \
-	  node bench/web.mjs --page $(call path,$(WEB_BUILD)/page) --wendril $(call path,$(BUILD)/wendril)
+	  node bench/web.mjs --page $(call path,$(WEB_BUILD)/page) --wendril $(call path,$(BUILD)/wendril) \
+	  --time-run $(call path,$(BUILD)/bench/time_run)
 
 bench:
 	@scripts/install-deps bench

@@ -4,7 +4,9 @@
 //   RUN     the run itself;
 //   PLAIN   the same computation with the records in plain memory (no paging);
 //   PAGING  the page traffic the run must do, and nothing else;
-//   START   a process that starts and exits doing nothing.
+//   START   a process that starts and exits doing nothing, built as the program is (static
+//           libstdc++, -O3, link-time optimisation: bench/hello_world), so that its start-up is
+//           the one PLAIN and PAGING each pay.
 // PLAIN and PAGING each pay a start-up and an exit that the run pays once, so
 //   floor = PLAIN + PAGING - START,
 // and the figure is run / floor, the median of the rounds' own ratios (rounds, not blocks: the

@@ -50,8 +50,8 @@ struct Counts {
 };
 
 Counts counts_now() {
-    return Counts{record_fetches(), store_counters.page_reads, store_counters.page_writes,
-                  store_counters.fill_pages,      pixels_drawn,               spinner_advances,
+    return Counts{record_fetches(), store_state.counters.page_reads, store_state.counters.page_writes,
+                  store_state.counters.fill_pages,      pixels_drawn,               spinner_advances,
                   maze_attempts};
 }
 

@@ -9,29 +9,31 @@
 #error "plain_store.cpp belongs to the measuring build only"
 #endif
 
-std::uint8_t* plain_records = nullptr;
+// No file to lock: a second measuring run in the same directory takes nothing from the first.
+bool open_scratch_file() { return true; }
 
 FillResult fill_scratch_file(std::int32_t record_count) {
-    store_counters = StoreCounters{};
-    fetch_count = 0;
-    std::free(plain_records);
-    plain_records = static_cast<std::uint8_t*>(
+    store_state.counters = StoreCounters{};
+    store_state.fetch_count = 0;
+    std::free(store_state.plain_records);
+    store_state.plain_records = static_cast<std::uint8_t*>(
         std::calloc(static_cast<std::size_t>(record_count > 0 ? record_count : 1), RECORD_SIZE));
-    return plain_records != nullptr ? FillResult::success : FillResult::cannot_create;
+    return store_state.plain_records != nullptr ? FillResult::success : FillResult::cannot_create;
 }
 
-std::uint8_t* record_miss(std::int32_t n) { return plain_records + std::size_t(n) * RECORD_SIZE; }
+std::uint8_t* record_miss(std::int32_t n) { return store_state.plain_records + std::size_t(n) * RECORD_SIZE; }
 
 void page_in(std::int32_t) {}
 StampedWalk stamped_walk_begin() { return StampedWalk{0, 0, nullptr}; }
 void stamped_walk_end(const StampedWalk& w) {
-    if (counting_fetches) fetch_count += static_cast<std::uint32_t>(w.clock - w.first_clock);
+    if (store_state.counting_fetches) store_state.fetch_count += static_cast<std::uint32_t>(w.clock - w.first_clock);
 }
 
 void close_scratch_file() {
-    std::free(plain_records);
-    plain_records = nullptr;
+    std::free(store_state.plain_records);
+    store_state.plain_records = nullptr;
 }
 
-bool store_failed() { return plain_records == nullptr; }
+bool store_failed() { return store_state.plain_records == nullptr; }
 const char* store_failure_reason() { return "no memory for the records."; }
+bool store_invariants_hold() { return store_state.plain_records != nullptr; }

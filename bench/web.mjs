@@ -1,19 +1,22 @@
 // The web page's speed against the native program's, in turns within one sitting:
-//   node bench/web.mjs --page DIR --wendril BIN [--chromium BIN] [--rounds N] [--seed TEXT]
+//   node bench/web.mjs --page DIR --wendril BIN --time-run BIN [--chromium BIN] [--rounds N] [--seed TEXT]
 // Each round times a whole native headless run of the seed and, in the page, the time from
 // Enter to the picture drawn (performance.now in the page), in alternating order; then a fresh
 // load of the page, from navigation to its prompt; then a shared link (#seed=) opened, from
 // navigation to its picture, in turns with native runs, as a first visit and once the service
-// worker keeps the page. Prints medians and the ratios.
+// worker keeps the page. Prints medians and the ratios. A native run is timed by bench/time_run
+// (--time-run), a plain fork and exec to the process reaped as bench/pairs times runs: node's
+// spawnSync adds its own few milliseconds to every run it times. Status 77 without a browser,
+// a page or the test modules, as the web tests.
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
 import { launchChromium } from '../tests/web/devtools.mjs';
-import { LAST_RUN, runNative, servePage, typeSeedAndWait } from '../tests/web/harness.mjs';
+import { LAST_RUN, servePage, testOptions, typeSeedAndWait } from '../tests/web/harness.mjs';
 
-const options = { chromium: '/usr/bin/chromium', rounds: '21', seed: 'hello' };
-for (let i = 2; i < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
-if (!options.page || !options.wendril) {
-  console.error('usage: node bench/web.mjs --page DIR --wendril BIN [--chromium BIN] [--rounds N] [--seed TEXT]');
-  process.exit(2);
-}
+if (!process.argv.includes('--chromium')) process.argv.push('--chromium', '/usr/bin/chromium');
+const options = { rounds: '21', seed: 'hello', ...testOptions('web.mjs', ['page', 'wendril', 'time-run']) };
 const rounds = Number(options.rounds);
 
 const served = await servePage(options.page);
@@ -31,7 +34,20 @@ async function pageRun() {
   await page.waitFor('wendril.state() === "ended"', 'the end');
   return run.pictureMs - run.enterMs;
 }
-const nativeRun = () => runNative(options.wendril, options.seed, 'q').ms;
+// One native headless run: the seed line and "q" on standard input, the screen saved, in a
+// directory of its own; its wall time from time_run.
+function nativeRun() {
+  const dir = mkdtempSync(join(tmpdir(), 'wendril-web-bench-'));
+  try {
+    writeFileSync(join(dir, 'input'), Buffer.from(`${options.seed}\nq`, 'utf8'));
+    const out = execFileSync(resolve(options['time-run']), ['input', resolve(options.wendril)], {
+      cwd: dir, env: { ...process.env, WENDRIL_DISPLAY: 'none', WENDRIL_SCREEN: 'out.pbm' },
+    });
+    return Number(out.toString('utf8').trim());
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
 
 // One of each first, untimed: caches warm, the page's code compiled.
 await pageRun();
@@ -96,7 +112,7 @@ served.close();
 
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 const ms = (x) => `${x.toFixed(1)} ms`;
-console.log(`seed "${options.seed}", ${rounds} rounds in turns`);
+console.log(`seed "${options.seed}", ${rounds} rounds in turns; native runs timed by bench/time_run (fork, exec, reaped)`);
 console.log(`  page, Enter to picture      ${ms(median(pageMs))}  (min ${ms(Math.min(...pageMs))})`);
 console.log(`  native headless run         ${ms(median(nativeMs))}  (min ${ms(Math.min(...nativeMs))})`);
 console.log(`  page / native, per round    ${median(ratios).toFixed(2)} (median)`);

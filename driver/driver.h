@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/picture/picture.h"
 #include "program/program.h"
 
 // Runs WENDRIL with the command line; the result is the exit status.
@@ -17,8 +18,8 @@ Dimensions derive_dimensions();
 void set_up_run_values();
 
 // The fixed arguments of the phases: the raster rows and columns the relief grid spans, the
-// view's azimuth and elevation in degrees, the light before the view set-up normalises it, and
-// how many times taller than wide a screen pixel is.
+// view's azimuth and elevation in degrees, and the light before the view set-up normalises it
+// (the screen pixel's shape, PIXEL_ASPECT, is the picture's: platform/picture/picture.h).
 struct ViewBox {
     double row_first, row_last, column_first, column_last;
 };
@@ -26,7 +27,6 @@ constexpr ViewBox VIEW_BOX = {-1.0, 148.0, -1.0, 220.0};
 constexpr double VIEW_AZIMUTH = 0.0;
 constexpr double VIEW_ELEVATION = 30.0;
 constexpr std::array<double, 3> LIGHT_DIRECTION = {1.5, -1.0, 2.6};
-constexpr double PIXEL_ASPECT = 2.4;
 
 // The phases of a run, in their order; the solution pass runs only after "S".
 enum class Phase { maze, fill, view_set_up, shading, projection, depth_sort, picture, solution };

@@ -1,5 +1,8 @@
 // The run's phases with the run's own arguments: the driver, the benchmarks and the tests run
 // the same calls.
+#include <cstdio>
+#include <cstdlib>
+
 #include "driver/driver.h"
 #include "maze/maze.h"
 #include "relief/relief.h"
@@ -14,9 +17,8 @@ void render(std::int16_t show_solution) {
                   s.vertical_min, s.vertical_max, show_solution, s.pixel_aspect, s.shade_min,
                   s.shade_max);
 }
-}  // namespace
 
-bool run_phase(Phase phase) {
+bool run_one_phase(Phase phase) {
     const Dimensions& d = dimensions;
     RunState& s = run_state;
     switch (phase) {
@@ -59,17 +61,32 @@ bool run_phase(Phase phase) {
     spinner_flush();
     return true;
 }
+}  // namespace
+
+bool run_phase(Phase phase) {
+    const bool done = run_one_phase(phase);
+#ifdef WENDRIL_CHECK_STORE
+    // The sanitizer build's check of the store after every phase that has it open: a broken
+    // invariant ends the run at once, where it broke, not as a wrong picture later.
+    if (done && phase != Phase::maze && !store_invariants_hold()) {
+        std::fprintf(stderr, "wendril: the store's invariants do not hold after phase %d\n",
+                     static_cast<int>(phase));
+        std::abort();
+    }
+#endif
+    return done;
+}
 
 bool allocate_run_work_arrays() {
     const Dimensions& d = dimensions;
     return allocate_work_arrays(&run_state.cell_grid, d.cell_columns, d.cell_rows,
                                 &run_state.wall_raster, d.raster_columns, d.raster_rows,
-                                &run_state.path_stack, d.cell_count, &page_buffers, PAGE_BUFFERS,
+                                &run_state.path_stack, d.cell_count, &store_state.page_buffers, PAGE_BUFFERS,
                                 PAGE_RECORDS) != 0;
 }
 
 void free_run_work_arrays() {
     const Dimensions& d = dimensions;
     free_work_arrays(&run_state.cell_grid, d.cell_rows, &run_state.wall_raster, d.raster_rows,
-                     &run_state.path_stack, d.cell_count, &page_buffers, PAGE_BUFFERS);
+                     &run_state.path_stack, d.cell_count, &store_state.page_buffers, PAGE_BUFFERS);
 }

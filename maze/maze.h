@@ -55,24 +55,27 @@ inline std::int16_t path_step_order(const std::uint8_t* stack, int index) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(e[1] | (e[2] << 8)));
 }
 
+// cells.cpp, below carving and the outcome model alike: the set-up grid, the start cell, the
+// acceptance test.
 void set_up_cell_grid(char** cells, std::int16_t last_cell_column, std::int16_t last_cell_row);
-// The next generator value below 720 (the others are drawn past).
-std::int16_t draw_order(std::int16_t x[8]);
 // Start cell centre from two generator values; choose_start_cell draws the next two.
 void start_cell_from_values(std::int16_t v, std::int16_t w, std::int16_t hex_columns,
                             std::int16_t hex_rows, std::int16_t* row, std::int16_t* column);
+bool maze_accepted(std::int16_t cells_on_path, std::int16_t contacts, std::int16_t cell_count);
+
+// carve.cpp. The next generator value below 720 (the others are drawn past).
+std::int16_t draw_order(std::int16_t x[8]);
 void choose_start_cell(std::int16_t x[8], std::int16_t hex_columns, std::int16_t hex_rows,
                        std::int16_t* row, std::int16_t* column);
 // The start cell is already open; the stack starts empty.
 void carve_maze(char** cells, std::uint8_t* stack, std::int16_t row, std::int16_t column,
                 std::int16_t x[8], std::int16_t last_cell_column, std::int16_t last_cell_row);
-bool maze_accepted(std::int16_t cells_on_path, std::int16_t contacts, std::int16_t cell_count);
 // One attempt: spinner, state, set-up, carving, entrance and exit, solution, counter.
 // True when the attempt passes the acceptance test.
 bool run_maze_attempt(std::int16_t digits[8], char** cells, std::uint8_t* stack,
                       std::int16_t last_cell_column, std::int16_t last_cell_row,
                       std::int16_t cell_count, std::int16_t hex_columns, std::int16_t hex_rows);
-// Rejected attempts leave nothing behind but the counter's and the spinner's advance, so their
+// outcome.cpp. Rejected attempts leave nothing behind but the counter's and the spinner's advance, so their
 // outcome is decided on tables of the cells instead of the grid: the same draws, the same tree of
 // cells, route and counts. False when the dimensions do not fit the tables.
 bool set_up_outcome_model(std::int16_t last_cell_column, std::int16_t last_cell_row,

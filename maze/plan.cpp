@@ -1,9 +1,11 @@
 // The plan: the maze seen from above, as a standalone SVG drawn from the cell grid.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "maze/maze.h"
+#include "platform/text/utf8.h"
 
 namespace {
 const double ROOT_3 = std::sqrt(3.0);
@@ -45,39 +47,22 @@ void put_point(std::string& out, Point p) {
     put_number(out, p.y);
 }
 
-// One Unicode scalar value of a well-formed UTF-8 sequence at TEXT: its length, or 0.
-int utf8_length(const unsigned char* text) {
-    const unsigned char b = text[0];
-    int length = 0;
-    std::uint32_t code = 0;
-    if (b >= 0xC2 && b <= 0xDF) length = 2, code = b & 0x1Fu;
-    else if (b >= 0xE0 && b <= 0xEF) length = 3, code = b & 0x0Fu;
-    else if (b >= 0xF0 && b <= 0xF4) length = 4, code = b & 0x07u;
-    else return 0;
-    for (int k = 1; k < length; ++k) {
-        if ((text[k] & 0xC0u) != 0x80u) return 0;
-        code = (code << 6) | (text[k] & 0x3Fu);
-    }
-    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-    // XML admits neither of these two.
-    const bool not_a_character = code == 0xFFFE || code == 0xFFFF;
-    if (overlong || surrogate || not_a_character || code > 0x10FFFF) return 0;
-    return length;
-}
-
 // The seed line as XML character data: what XML cannot hold (control characters, bytes that
 // are no UTF-8) becomes U+FFFD.
 void put_text(std::string& out, const char* text) {
     const auto* s = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char* const end = s + std::strlen(text);
+    std::uint32_t code = 0;
     while (*s != 0) {
         const unsigned char b = *s;
         if (b == '&') out += "&amp;";
         else if (b == '<') out += "&lt;";
         else if (b == '>') out += "&gt;";
         else if (b >= 0x20 && b < 0x7F) out += static_cast<char>(b);
-        else if (int n = b >= 0x80 ? utf8_length(s) : 0; n > 0) {
-            out.append(reinterpret_cast<const char*>(s), static_cast<std::size_t>(n));
+        else if (std::size_t n = b >= 0x80 ? utf8_character_length(s, static_cast<std::size_t>(end - s), &code) : 0; n > 0) {
+            // XML admits neither U+FFFE nor U+FFFF: one replacement for the whole character.
+            if (code == 0xFFFE || code == 0xFFFF) out += "\xEF\xBF\xBD";
+            else out.append(reinterpret_cast<const char*>(s), n);
             s += n;
             continue;
         } else {

@@ -9,6 +9,7 @@
 #include "platform/files/files.h"
 
 namespace {
+StoreState& st = store_state;
 int scratch_handle = -1;
 // Paging cannot report to its callers, so the first failure is kept for the driver.
 char failure_reason[160];
@@ -23,18 +24,18 @@ void remember_failure(const char* what) {
 }
 
 void write_page(int buffer) {
-    ++store_counters.page_writes;
+    ++st.counters.page_writes;
     errno = 0;
-    long n = file_write_at(scratch_handle, std::int64_t{RECORD_SIZE} * page_first_record[buffer],
-                           page_buffers[buffer], PAGE_BYTES);
+    long n = file_write_at(scratch_handle, std::int64_t{RECORD_SIZE} * st.page_first_record[buffer],
+                           st.page_buffers[buffer], PAGE_BYTES);
     if (n != PAGE_BYTES) remember_failure(n < 0 && errno == EINVAL ? "seeking in" : "writing");
 }
 
 void read_page(int buffer) {
-    ++store_counters.page_reads;
+    ++st.counters.page_reads;
     errno = 0;
-    long n = file_read_at(scratch_handle, std::int64_t{RECORD_SIZE} * page_first_record[buffer],
-                          page_buffers[buffer], PAGE_BYTES);
+    long n = file_read_at(scratch_handle, std::int64_t{RECORD_SIZE} * st.page_first_record[buffer],
+                          st.page_buffers[buffer], PAGE_BYTES);
     if (n != PAGE_BYTES) {
         if (n >= 0 && errno == 0) errno = EIO;  // the file is shorter than it was written
         remember_failure(errno == EINVAL ? "seeking in" : "reading");
@@ -45,8 +46,8 @@ std::vector<std::int8_t> page_table;
 std::vector<RecordPlace> place_table;
 
 RecordPlace place_in(int buffer, std::int32_t page) {
-    return RecordPlace{reinterpret_cast<std::uintptr_t>(page_buffers[buffer]) - std::uintptr_t(page) * PAGE_BYTES,
-                       &page_last_use[buffer]};
+    return RecordPlace{reinterpret_cast<std::uintptr_t>(st.page_buffers[buffer]) - std::uintptr_t(page) * PAGE_BYTES,
+                       &st.page_last_use[buffer]};
 }
 
 }  // namespace
@@ -55,19 +56,19 @@ namespace {
 // The victim is the lowest-numbered buffer of least stamp.
 int replace_page(std::int32_t page) {
     int buffer = 0;
-    std::int32_t victim_stamp = page_last_use[0];
-    for (int i = 1; i < pages_in_memory; ++i) {
-        if (page_last_use[i] < victim_stamp) {
+    std::int32_t victim_stamp = st.page_last_use[0];
+    for (int i = 1; i < st.pages_in_memory; ++i) {
+        if (st.page_last_use[i] < victim_stamp) {
             buffer = i;
-            victim_stamp = page_last_use[i];
+            victim_stamp = st.page_last_use[i];
         }
     }
     write_page(buffer);
-    buffer_of_page[page_first_record[buffer] / PAGE_RECORDS] = -1;
-    place_of_page[page_first_record[buffer] / PAGE_RECORDS] = RecordPlace{0, nullptr};
-    page_first_record[buffer] = page * PAGE_RECORDS;
-    buffer_of_page[page] = static_cast<std::int8_t>(buffer);
-    place_of_page[page] = place_in(buffer, page);
+    st.buffer_of_page[st.page_first_record[buffer] / PAGE_RECORDS] = -1;
+    st.place_of_page[st.page_first_record[buffer] / PAGE_RECORDS] = RecordPlace{0, nullptr};
+    st.page_first_record[buffer] = page * PAGE_RECORDS;
+    st.buffer_of_page[page] = static_cast<std::int8_t>(buffer);
+    st.place_of_page[page] = place_in(buffer, page);
     read_page(buffer);
     return buffer;
 }
@@ -75,52 +76,101 @@ int replace_page(std::int32_t page) {
 
 void page_in(std::int32_t page) { replace_page(page); }
 
+namespace {
+bool slot_holds_a_buffer(std::int32_t first, const std::uint8_t* records) {
+    if (first == NO_BUFFER_FIRST) return true;
+    if (first < 0 || first % PAGE_RECORDS != 0) return false;
+    const std::size_t page = static_cast<std::size_t>(first / PAGE_RECORDS);
+    if (page >= page_table.size() || page_table[page] < 0 || page_table[page] >= st.pages_in_memory) return false;
+    return st.page_buffers[page_table[page]] == records;
+}
+}  // namespace
+
+bool store_invariants_hold() {
+    // 1. The buffers in use, each on a page of the file.
+    if (st.pages_in_memory < 0 || st.pages_in_memory > PAGE_BUFFERS) return false;
+    if (st.pages_in_memory > 0 && (st.buffer_of_page != page_table.data() || st.place_of_page != place_table.data()))
+        return false;
+    for (int i = 0; i < st.pages_in_memory; ++i) {
+        const std::int32_t first = st.page_first_record[i];
+        if (first < 0 || first % PAGE_RECORDS != 0 || static_cast<std::size_t>(first / PAGE_RECORDS) >= page_table.size())
+            return false;
+    }
+    // 2 and 3. The page table and the places, page by page.
+    for (std::size_t p = 0; p < page_table.size(); ++p) {
+        const int buffer = page_table[p];
+        if (buffer < 0) {
+            if (buffer != -1 || place_table[p].origin != 0 || place_table[p].last_use != nullptr) return false;
+            for (int i = 0; i < st.pages_in_memory; ++i)
+                if (static_cast<std::size_t>(st.page_first_record[i] / PAGE_RECORDS) == p) return false;
+            continue;
+        }
+        if (buffer >= st.pages_in_memory || static_cast<std::size_t>(st.page_first_record[buffer] / PAGE_RECORDS) != p)
+            return false;
+        const RecordPlace want = place_in(buffer, static_cast<std::int32_t>(p));
+        if (place_table[p].origin != want.origin || place_table[p].last_use != want.last_use) return false;
+    }
+    // 4. The stamps.
+    for (int i = 0; i < st.pages_in_memory; ++i) {
+        if (st.page_last_use[i] <= 0 || st.page_last_use[i] > st.access_clock) return false;
+        for (int j = 0; j < i; ++j)
+            if (st.page_last_use[i] == st.page_last_use[j]) return false;
+    }
+    // 5. The recent slots.
+    if (st.pages_in_memory == 0) return true;
+    const RecentBuffers& b = st.recent_buffers;
+    if (!slot_holds_a_buffer(b.a_first, b.a_records) || !slot_holds_a_buffer(b.b_first, b.b_records)) return false;
+    if (b.a_first != NO_BUFFER_FIRST && b.a_first == b.b_first) return false;
+    if (st.pages_in_memory >= 2 && (b.a_first == NO_BUFFER_FIRST || b.b_first == NO_BUFFER_FIRST)) return false;
+    return true;
+}
+
 StampedWalk stamped_walk_begin() {
-    RecentBuffers& b = recent_buffers;
+    RecentBuffers& b = st.recent_buffers;
     const std::int32_t recent_first = b.a_is_recent ? b.a_first : b.b_first;
     const std::int32_t older_first = b.a_is_recent ? b.b_first : b.a_first;
-    if (older_first != NO_BUFFER_FIRST) page_last_use[buffer_of_page[older_first / PAGE_RECORDS]] = ++access_clock;
-    if (recent_first != NO_BUFFER_FIRST) page_last_use[buffer_of_page[recent_first / PAGE_RECORDS]] = ++access_clock;
-    return StampedWalk{access_clock, access_clock, place_of_page};
+    if (older_first != NO_BUFFER_FIRST) st.page_last_use[st.buffer_of_page[older_first / PAGE_RECORDS]] = ++st.access_clock;
+    if (recent_first != NO_BUFFER_FIRST) st.page_last_use[st.buffer_of_page[recent_first / PAGE_RECORDS]] = ++st.access_clock;
+    return StampedWalk{st.access_clock, st.access_clock, st.place_of_page};
 }
 
 void stamped_walk_end(const StampedWalk& w) {
-    access_clock = w.clock;
-    if (counting_fetches) fetch_count += static_cast<std::uint32_t>(w.clock - w.first_clock);
+    st.access_clock = w.clock;
+    if (st.counting_fetches) st.fetch_count += static_cast<std::uint32_t>(w.clock - w.first_clock);
     // The two of the highest stamps are the two used last, the highest the recent one.
     int first = -1, second = -1;
-    for (int i = 0; i < pages_in_memory; ++i) {
-        if (first < 0 || page_last_use[i] > page_last_use[first]) {
+    for (int i = 0; i < st.pages_in_memory; ++i) {
+        if (first < 0 || st.page_last_use[i] > st.page_last_use[first]) {
             second = first;
             first = i;
-        } else if (second < 0 || page_last_use[i] > page_last_use[second]) {
+        } else if (second < 0 || st.page_last_use[i] > st.page_last_use[second]) {
             second = i;
         }
     }
-    RecentBuffers& b = recent_buffers;
+    RecentBuffers& b = st.recent_buffers;
     b = RecentBuffers{NO_BUFFER_FIRST, nullptr, NO_BUFFER_FIRST, nullptr, true};
     if (first >= 0) {
-        b.a_first = page_first_record[first];
-        b.a_records = page_buffers[first];
+        b.a_first = st.page_first_record[first];
+        b.a_records = st.page_buffers[first];
     }
     if (second >= 0) {
-        b.b_first = page_first_record[second];
-        b.b_records = page_buffers[second];
+        b.b_first = st.page_first_record[second];
+        b.b_records = st.page_buffers[second];
     }
 }
 
 std::uint8_t* record_miss(std::int32_t n) {
-    RecentBuffers& b = recent_buffers;
+    RecentBuffers& b = st.recent_buffers;
     std::int32_t& recent_first = b.a_is_recent ? b.a_first : b.b_first;
     std::int32_t& older_first = b.a_is_recent ? b.b_first : b.a_first;
     // The order of last use: the older slot, then the recent one, after every buffer before.
-    if (older_first != NO_BUFFER_FIRST) page_last_use[buffer_of_page[older_first / PAGE_RECORDS]] = ++access_clock;
-    page_last_use[buffer_of_page[recent_first / PAGE_RECORDS]] = ++access_clock;
+    if (older_first != NO_BUFFER_FIRST) st.page_last_use[st.buffer_of_page[older_first / PAGE_RECORDS]] = ++st.access_clock;
+    st.page_last_use[st.buffer_of_page[recent_first / PAGE_RECORDS]] = ++st.access_clock;
     const int buffer = replace_page(n / PAGE_RECORDS);
-    older_first = page_first_record[buffer];
-    (b.a_is_recent ? b.b_records : b.a_records) = page_buffers[buffer];
+    older_first = st.page_first_record[buffer];
+    (b.a_is_recent ? b.b_records : b.a_records) = st.page_buffers[buffer];
     b.a_is_recent = !b.a_is_recent;
-    return page_buffers[buffer] + std::size_t(n - page_first_record[buffer]) * RECORD_SIZE;
+    return st.page_buffers[buffer] + std::size_t(n - st.page_first_record[buffer]) * RECORD_SIZE;
 }
 
 namespace {
@@ -169,32 +219,32 @@ bool open_scratch_file() {
 FillResult fill_scratch_file(std::int32_t record_count) {
     if (!open_scratch_file()) return FillResult::cannot_create;
     failure_reason[0] = '\0';
-    store_counters = StoreCounters{};
-    recent_buffers = RecentBuffers{0, nullptr, NO_BUFFER_FIRST, nullptr, true};
-    pages_in_memory = 0;
-    access_clock = 0;
-    fetch_count = 0;
+    st.counters = StoreCounters{};
+    st.recent_buffers = RecentBuffers{0, nullptr, NO_BUFFER_FIRST, nullptr, true};
+    st.pages_in_memory = 0;
+    st.access_clock = 0;
+    st.fetch_count = 0;
     // The sort looks a level ahead, up to twice as far as the last record.
     const std::size_t pages = static_cast<std::size_t>(record_count > 0 ? (2 * std::int64_t{record_count} + 3) / PAGE_RECORDS + 1 : 1);
     page_table.assign(pages, -1);
-    buffer_of_page = page_table.data();
+    st.buffer_of_page = page_table.data();
     place_table.assign(pages, RecordPlace{0, nullptr});
-    place_of_page = place_table.data();
+    st.place_of_page = place_table.data();
     std::int32_t s = 0;
     bool failed = false;
     while (s < record_count && !failed) {
-        if (pages_in_memory < PAGE_BUFFERS) {
-            ++access_clock;
-            std::memset(page_buffers[pages_in_memory], 0, PAGE_BYTES);
-            page_first_record[pages_in_memory] = s;
-            page_last_use[pages_in_memory] = access_clock;
-            buffer_of_page[s / PAGE_RECORDS] = static_cast<std::int8_t>(pages_in_memory);
-            place_of_page[s / PAGE_RECORDS] = place_in(pages_in_memory, s / PAGE_RECORDS);
-            ++pages_in_memory;
+        if (st.pages_in_memory < PAGE_BUFFERS) {
+            ++st.access_clock;
+            std::memset(st.page_buffers[st.pages_in_memory], 0, PAGE_BYTES);
+            st.page_first_record[st.pages_in_memory] = s;
+            st.page_last_use[st.pages_in_memory] = st.access_clock;
+            st.buffer_of_page[s / PAGE_RECORDS] = static_cast<std::int8_t>(st.pages_in_memory);
+            st.place_of_page[s / PAGE_RECORDS] = place_in(st.pages_in_memory, s / PAGE_RECORDS);
+            ++st.pages_in_memory;
         }
         // Buffer 0 holds zeroed records throughout the fill.
-        long n = file_append(scratch_handle, page_buffers[0], PAGE_BYTES);
-        ++store_counters.fill_pages;
+        long n = file_append(scratch_handle, st.page_buffers[0], PAGE_BYTES);
+        ++st.counters.fill_pages;
         if (n < PAGE_BYTES) failed = true;
         s += PAGE_RECORDS;
     }
@@ -203,13 +253,13 @@ FillResult fill_scratch_file(std::int32_t record_count) {
         return FillResult::no_disk_space;
     }
     // The last buffer the fill stamped is the one its last step used.
-    if (pages_in_memory > 0) {
-        recent_buffers.a_first = page_first_record[pages_in_memory - 1];
-        recent_buffers.a_records = page_buffers[pages_in_memory - 1];
+    if (st.pages_in_memory > 0) {
+        st.recent_buffers.a_first = st.page_first_record[st.pages_in_memory - 1];
+        st.recent_buffers.a_records = st.page_buffers[st.pages_in_memory - 1];
         // The buffer stamped before it is the second most recent.
-        if (pages_in_memory > 1) {
-            recent_buffers.b_first = page_first_record[pages_in_memory - 2];
-            recent_buffers.b_records = page_buffers[pages_in_memory - 2];
+        if (st.pages_in_memory > 1) {
+            st.recent_buffers.b_first = st.page_first_record[st.pages_in_memory - 2];
+            st.recent_buffers.b_records = st.page_buffers[st.pages_in_memory - 2];
         }
     }
     return FillResult::success;

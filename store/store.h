@@ -1,85 +1,30 @@
 // Paged record store: the relief's point records in the scratch file, eight pages in memory.
+//
+// What holds between phases (outside every walk); store_invariants_hold() checks 1 to 5, the
+// store's tests and the sanitizer build call it after every phase:
+//  1. Buffers 0 .. pages_in_memory - 1 are in use, at most PAGE_BUFFERS; buffer i holds the page
+//     that starts at record page_first_record[i], a multiple of PAGE_RECORDS.
+//  2. buffer_of_page[p] is the buffer that holds page p, or -1: no two buffers hold one page.
+//  3. place_of_page[p] is, for page p in buffer i, the origin page_buffers[i] - p * PAGE_BYTES
+//     and &page_last_use[i]; {0, null} for a page in no buffer.
+//  4. The buffers' stamps (page_last_use) are distinct, positive and none above access_clock;
+//     their order is the order of last use, but for the two recent buffers (5), which take their
+//     stamps only when a fetch goes elsewhere. A miss replaces the buffer of least stamp.
+//  5. Each recent slot is empty (NO_BUFFER_FIRST) or names a buffer in use, its first record and
+//     records alike; two filled slots name two buffers; with two or more buffers in use, both
+//     are filled.
+//  6. A page in no buffer is in the scratch file as it was last written (the tests' LRU model
+//     holds the paging to it); a walk's slots in its locals are the truth between its begin and
+//     end, recent_buffers outside; the first failure is kept until close_scratch_file.
 #pragma once
 #include <cstdint>
-#include <cstring>
+
+#include "store/record.h"
 
 constexpr int PAGE_BUFFERS = 8;
 constexpr int PAGE_RECORDS = 1820;
-constexpr int RECORD_SIZE = 18;
 constexpr int PAGE_BYTES = PAGE_RECORDS * RECORD_SIZE;
 constexpr const char* SCRATCH_FILE_NAME = "WENDRIL.MEM";
-
-// What a record's kind says of its grid point, and the shade scale: dither densities up to
-// SHADE_FULL, then the two marks.
-constexpr std::uint8_t KIND_FLOOR = 0;
-constexpr std::uint8_t KIND_WALL = 1;
-constexpr std::uint8_t KIND_PATH_WALL = 2;
-constexpr std::uint8_t SHADE_FULL = 249;
-constexpr std::uint8_t SHADE_CHECKERED = 250;
-constexpr std::uint8_t SHADE_HIDDEN = 251;
-
-// Record layout, little-endian, packed.
-constexpr int OFFSET_KIND = 0;
-constexpr int OFFSET_SHADE = 1;
-constexpr int OFFSET_ROW = 2;
-constexpr int OFFSET_COLUMN = 4;
-constexpr int OFFSET_DEPTH = 6;
-constexpr int OFFSET_HORIZONTAL = 10;
-constexpr int OFFSET_VERTICAL = 14;
-
-inline std::uint8_t read_kind(const std::uint8_t* r) { return r[OFFSET_KIND]; }
-inline std::uint8_t read_shade(const std::uint8_t* r) { return r[OFFSET_SHADE]; }
-inline void write_kind(std::uint8_t* r, std::uint8_t v) { r[OFFSET_KIND] = v; }
-inline void write_shade(std::uint8_t* r, std::uint8_t v) { r[OFFSET_SHADE] = v; }
-
-// The fields are little-endian, as every machine this is built for is: a field is copied whole.
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "records are little-endian");
-inline std::int16_t read_int16(const std::uint8_t* p) {
-    std::int16_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void write_int16(std::uint8_t* p, std::int16_t v) { std::memcpy(p, &v, sizeof v); }
-// memcpy, not std::bit_cast: Emscripten's libc++ lacks it.
-inline float read_float(const std::uint8_t* p) {
-    float v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void write_float(std::uint8_t* p, float v) { std::memcpy(p, &v, sizeof v); }
-
-inline std::int16_t read_row(const std::uint8_t* r) { return read_int16(r + OFFSET_ROW); }
-inline std::int16_t read_column(const std::uint8_t* r) { return read_int16(r + OFFSET_COLUMN); }
-inline float read_depth(const std::uint8_t* r) { return read_float(r + OFFSET_DEPTH); }
-inline float read_horizontal(const std::uint8_t* r) { return read_float(r + OFFSET_HORIZONTAL); }
-inline float read_vertical(const std::uint8_t* r) { return read_float(r + OFFSET_VERTICAL); }
-inline void write_row(std::uint8_t* r, std::int16_t v) { write_int16(r + OFFSET_ROW, v); }
-inline void write_column(std::uint8_t* r, std::int16_t v) { write_int16(r + OFFSET_COLUMN, v); }
-// Callers pass doubles through static_cast<float> exactly where a value is stored.
-inline void write_depth(std::uint8_t* r, float v) { write_float(r + OFFSET_DEPTH, v); }
-inline void write_horizontal(std::uint8_t* r, float v) { write_float(r + OFFSET_HORIZONTAL, v); }
-inline void write_vertical(std::uint8_t* r, float v) { write_float(r + OFFSET_VERTICAL, v); }
-
-// The (row, column, depth) triple lies in bytes 2..9; the depth sort moves only these.
-constexpr int TRIPLE_OFFSET = OFFSET_ROW;
-constexpr int TRIPLE_BYTES = 8;
-inline void copy_triple(std::uint8_t* to, const std::uint8_t* from) {
-    std::memcpy(to + TRIPLE_OFFSET, from + TRIPLE_OFFSET, TRIPLE_BYTES);
-}
-
-// Store state, program-wide. The page buffers are obtained by the work-array allocation.
-extern std::uint8_t** page_buffers;
-extern std::int32_t page_first_record[PAGE_BUFFERS];
-extern std::int32_t page_last_use[PAGE_BUFFERS];
-extern std::int16_t pages_in_memory;
-// Advanced by the fill for every buffer it stamps, then for each of the two recent buffers, the
-// older first, when a fetch goes elsewhere, and by the sort's stamped walk for every fetch:
-// stamps keep the order of last use, so the least recently used buffer is still the one of least
-// stamp.
-extern std::int32_t access_clock;
-// For every page of the file, the buffer that holds it, or -1: no two buffers hold the same page,
-// so this finds the buffer that the scan in buffer order would stop at.
-extern std::int8_t* buffer_of_page;
 
 // Where the records of a page lie, for every page the sort may look up: an origin such that
 // record n of the page lies at origin + 18 n (modulo the address width), and its buffer's
@@ -88,7 +33,6 @@ struct RecordPlace {
     std::uintptr_t origin;
     std::int32_t* last_use;
 };
-extern RecordPlace* place_of_page;
 
 // Counters for tests and benchmarks, since the last fill.
 struct StoreCounters {
@@ -96,21 +40,7 @@ struct StoreCounters {
     std::uint64_t page_writes;  // replacements, not the fill
     std::uint64_t fill_pages;
 };
-extern StoreCounters store_counters;
-// The record_at calls since the last fill, counted while counting is on (it is, unless the
-// program turns it off: only tests and benchmarks read the count).
-extern bool counting_fetches;
-extern std::uint64_t fetch_count;
-inline std::uint64_t record_fetches() { return fetch_count; }
-inline void store_count_fetches(bool on) { counting_fetches = on; }
 
-enum class FillResult { success, no_disk_space, cannot_create };
-
-// Creates (or takes over) the scratch file and takes its lock, so that a second run in the
-// same directory is told at once; false, with the reason, when it cannot.
-bool open_scratch_file();
-// Writes every page with zeroed records, in the scratch file opened before (or opened now).
-FillResult fill_scratch_file(std::int32_t record_count);
 // The two buffers used last, in two slots that stay where they are, and which slot was used
 // last. A fetch in either slot changes nothing but that flag; only a fetch elsewhere moves the
 // access clock. An empty slot's first record lies so far from every record that none falls in it.
@@ -122,7 +52,47 @@ struct RecentBuffers {
     bool a_is_recent;
 };
 constexpr std::int32_t NO_BUFFER_FIRST = INT32_MIN;
-extern RecentBuffers recent_buffers;
+
+// The store's program-wide state (store/state.cpp), the one instance being store_state. The
+// measuring build of bench/plain_store.cpp shares it and uses plain_records alone.
+struct StoreState {
+    // Obtained by the work-array allocation, PAGE_BUFFERS blocks of PAGE_BYTES.
+    std::uint8_t** page_buffers;
+    std::int32_t page_first_record[PAGE_BUFFERS];
+    std::int32_t page_last_use[PAGE_BUFFERS];
+    std::int16_t pages_in_memory;
+    // Advanced by the fill for every buffer it stamps, then for each of the two recent buffers,
+    // the older first, when a fetch goes elsewhere, and by the sort's stamped walk for every
+    // fetch: stamps keep the order of last use, so the least recently used buffer is still the
+    // one of least stamp.
+    std::int32_t access_clock;
+    // For every page of the file, the buffer that holds it or -1 (2), and where its records lie
+    // (3): a lookup, not a scan of the buffers.
+    std::int8_t* buffer_of_page;
+    RecordPlace* place_of_page;
+    RecentBuffers recent_buffers;
+    StoreCounters counters;
+    // The record_at calls since the last fill, counted while counting is on (it is, unless the
+    // program turns it off: only tests and benchmarks read the count).
+    bool counting_fetches;
+    std::uint64_t fetch_count;
+    // The measuring build's every record in one block.
+    std::uint8_t* plain_records;
+};
+extern StoreState store_state;
+
+inline std::uint64_t record_fetches() { return store_state.fetch_count; }
+inline void store_count_fetches(bool on) { store_state.counting_fetches = on; }
+
+enum class FillResult { success, no_disk_space, cannot_create };
+
+// Creates (or takes over) the scratch file and takes its lock, so that a second run in the
+// same directory is told at once; false, with the reason, when it cannot.
+bool open_scratch_file();
+// Writes every page with zeroed records, in the scratch file opened before (or opened now).
+FillResult fill_scratch_file(std::int32_t record_count);
+// Whether invariants 1 to 5 hold; call only outside walks.
+bool store_invariants_hold();
 
 // A phase's run of fetches with the two recent buffers held in locals, so that the compiler keeps
 // them in registers even across stores into records (which may alias any global); so a walk is
@@ -132,69 +102,15 @@ struct RecordWalk {
     RecentBuffers at;
     std::uint64_t fetches;
 };
-[[gnu::always_inline]] inline RecordWalk walk_begin() { return RecordWalk{recent_buffers, 0}; }
+[[gnu::always_inline]] inline RecordWalk walk_begin() { return RecordWalk{store_state.recent_buffers, 0}; }
 [[gnu::always_inline]] inline void walk_end(const RecordWalk& w) {
-    recent_buffers = w.at;
-    if (counting_fetches) fetch_count += w.fetches;
+    store_state.recent_buffers = w.at;
+    if (store_state.counting_fetches) store_state.fetch_count += w.fetches;
 }
 // A fetch of a record whose page is in no buffer, with the slots in recent_buffers; leaves the
 // new slots there.
 std::uint8_t* record_miss(std::int32_t n);
 
-#ifdef WENDRIL_PLAIN_STORE
-// A measuring build's store (bench/plain_store.cpp), never the program's: every record in one
-// block, no buffers and no file, the computation of a run without its paging. No page ends in
-// it, so ENTRY is 0 throughout.
-extern std::uint8_t* plain_records;
-[[gnu::always_inline]] inline std::uint8_t* walk_record(RecordWalk& w, std::int32_t n, std::uint32_t& entry) {
-    ++w.fetches;
-    entry = 0;
-    return plain_records + std::size_t(n) * RECORD_SIZE;
-}
-#else
-// The address of record N inside a page buffer, valid for at least the seven following fetches.
-// Inline: it runs two and a half million times in a run, mostly in one of the last two buffers.
-// ENTRY is its place in the page.
-[[gnu::always_inline]] inline std::uint8_t* walk_record(RecordWalk& w, std::int32_t n, std::uint32_t& entry) {
-    ++w.fetches;
-    // Unsigned: n lies below a buffer's first record or beyond its last alike.
-    entry = static_cast<std::uint32_t>(n) - static_cast<std::uint32_t>(w.at.a_first);
-    if (entry < PAGE_RECORDS) {
-        w.at.a_is_recent = true;
-        return w.at.a_records + std::size_t{entry} * RECORD_SIZE;
-    }
-    entry = static_cast<std::uint32_t>(n) - static_cast<std::uint32_t>(w.at.b_first);
-    if (entry < PAGE_RECORDS) {
-        w.at.a_is_recent = false;
-        return w.at.b_records + std::size_t{entry} * RECORD_SIZE;
-    }
-    const std::int32_t page = static_cast<std::int32_t>(static_cast<std::uint32_t>(n) / PAGE_RECORDS);
-    const std::int32_t buffer = buffer_of_page[page];
-    if (buffer < 0) {
-        entry = static_cast<std::uint32_t>(n) - static_cast<std::uint32_t>(page * PAGE_RECORDS);
-        recent_buffers = w.at;
-        std::uint8_t* const record = record_miss(n);
-        w.at = recent_buffers;
-        return record;
-    }
-    // Another buffer in memory: it takes the older slot, whose buffer gets the next stamp, after
-    // every buffer outside the slots. With fewer than two buffers every fetch is in one slot.
-    entry = static_cast<std::uint32_t>(n) - static_cast<std::uint32_t>(page * PAGE_RECORDS);
-    std::uint8_t* const records = page_buffers[buffer];
-    if (w.at.a_is_recent) {
-        page_last_use[buffer_of_page[static_cast<std::uint32_t>(w.at.b_first) / PAGE_RECORDS]] = ++access_clock;
-        w.at.b_first = page * PAGE_RECORDS;
-        w.at.b_records = records;
-        w.at.a_is_recent = false;
-    } else {
-        page_last_use[buffer_of_page[static_cast<std::uint32_t>(w.at.a_first) / PAGE_RECORDS]] = ++access_clock;
-        w.at.a_first = page * PAGE_RECORDS;
-        w.at.a_records = records;
-        w.at.a_is_recent = true;
-    }
-    return records + std::size_t{entry} * RECORD_SIZE;
-}
-#endif
 // The sort's fetches. A heap's sift knows a level ahead which records it may fetch, so it looks
 // their page up before it needs it, and every fetch stamps its buffer: no branch on which buffer
 // a record lies in, and the same buffer goes out at a miss as with a stamp on every fetch. The
@@ -212,23 +128,65 @@ void stamped_walk_end(const StampedWalk& w);
 void page_in(std::int32_t page);
 // K fetches in the buffer of the fetch just before: they change no order, only the count.
 [[gnu::always_inline]] inline void stamped_same_buffer(StampedWalk& w, int k) { w.clock += k; }
-#ifdef WENDRIL_PLAIN_STORE
-[[gnu::always_inline]] inline RecordPlace place_of(const StampedWalk&, std::int32_t) {
-    return RecordPlace{reinterpret_cast<std::uintptr_t>(plain_records), nullptr};
-}
-[[gnu::always_inline]] inline std::uint8_t* stamped_fetch(StampedWalk& w, RecordPlace& p, std::int32_t n) {
-    ++w.clock;
+// The address of record N at a place that holds it (looking is no fetch).
+[[gnu::always_inline]] inline std::uint8_t* record_in_place(const RecordPlace& p, std::int32_t n) {
     return reinterpret_cast<std::uint8_t*>(p.origin + std::uintptr_t(n) * RECORD_SIZE);
 }
-[[gnu::always_inline]] inline void stamp_again(StampedWalk& w, const RecordPlace&) { ++w.clock; }
-[[gnu::always_inline]] inline bool records_apart(std::int32_t, int) { return false; }
-[[gnu::always_inline]] inline std::int32_t below_first_page_end(std::int32_t limit) { return limit; }
-#else
+
+// The walks, paged (the program's) or plain (a measuring build's, bench/plain_store.cpp: every
+// record in one block, no buffers and no file, the computation of a run without its paging).
+#ifndef WENDRIL_PLAIN_STORE
+// The address of record N inside a page buffer, valid for at least the seven following fetches.
+// Inline: it runs two and a half million times in a run, mostly in one of the last two buffers.
+// ENTRY is its place in the page.
+[[gnu::always_inline]] inline std::uint8_t* walk_record(RecordWalk& w, std::int32_t n, std::uint32_t& entry) {
+    ++w.fetches;
+    // Unsigned: n lies below a buffer's first record or beyond its last alike.
+    entry = static_cast<std::uint32_t>(n) - static_cast<std::uint32_t>(w.at.a_first);
+    if (entry < PAGE_RECORDS) {
+        w.at.a_is_recent = true;
+        return w.at.a_records + std::size_t{entry} * RECORD_SIZE;
+    }
+    entry = static_cast<std::uint32_t>(n) - static_cast<std::uint32_t>(w.at.b_first);
+    if (entry < PAGE_RECORDS) {
+        w.at.a_is_recent = false;
+        return w.at.b_records + std::size_t{entry} * RECORD_SIZE;
+    }
+    StoreState& s = store_state;
+    const std::int32_t page = static_cast<std::int32_t>(static_cast<std::uint32_t>(n) / PAGE_RECORDS);
+    const std::int32_t buffer = s.buffer_of_page[page];
+    if (buffer < 0) {
+        entry = static_cast<std::uint32_t>(n) - static_cast<std::uint32_t>(page * PAGE_RECORDS);
+        s.recent_buffers = w.at;
+        std::uint8_t* const record = record_miss(n);
+        w.at = s.recent_buffers;
+        return record;
+    }
+    // Another buffer in memory: it takes the older slot, whose buffer gets the next stamp, after
+    // every buffer outside the slots. With fewer than two buffers every fetch is in one slot.
+    entry = static_cast<std::uint32_t>(n) - static_cast<std::uint32_t>(page * PAGE_RECORDS);
+    std::uint8_t* const records = s.page_buffers[buffer];
+    if (w.at.a_is_recent) {
+        s.page_last_use[s.buffer_of_page[static_cast<std::uint32_t>(w.at.b_first) / PAGE_RECORDS]] = ++s.access_clock;
+        w.at.b_first = page * PAGE_RECORDS;
+        w.at.b_records = records;
+        w.at.a_is_recent = false;
+    } else {
+        s.page_last_use[s.buffer_of_page[static_cast<std::uint32_t>(w.at.a_first) / PAGE_RECORDS]] = ++s.access_clock;
+        w.at.a_first = page * PAGE_RECORDS;
+        w.at.a_records = records;
+        w.at.a_is_recent = true;
+    }
+    return records + std::size_t{entry} * RECORD_SIZE;
+}
+// Whether the record DISTANCE records on from the one at ENTRY of a page lies in that page.
+[[gnu::always_inline]] inline bool walk_in_page(std::uint32_t entry, std::int32_t distance) {
+    return entry + static_cast<std::uint32_t>(distance) < PAGE_RECORDS;
+}
 // LIMIT, or the last record of page 0 if that comes first.
 [[gnu::always_inline]] inline std::int32_t below_first_page_end(std::int32_t limit) {
     return limit < PAGE_RECORDS - 1 ? limit : PAGE_RECORDS - 1;
 }
-
 // Whether the COUNT records from n on lie on more than one page.
 [[gnu::always_inline]] inline bool records_apart(std::int32_t n, int count) {
     return static_cast<std::uint32_t>(n) % PAGE_RECORDS + static_cast<std::uint32_t>(count) > PAGE_RECORDS;
@@ -245,10 +203,28 @@ void page_in(std::int32_t page);
         p = w.places[page];
     }
     *p.last_use = ++w.clock;
-    return reinterpret_cast<std::uint8_t*>(p.origin + std::uintptr_t(n) * RECORD_SIZE);
+    return record_in_place(p, n);
 }
 // A fetch of a record at a place fetched before, since which no fetch has missed.
 [[gnu::always_inline]] inline void stamp_again(StampedWalk& w, const RecordPlace& p) { *p.last_use = ++w.clock; }
+#else
+// No page ends in the plain block, so ENTRY is 0 throughout.
+[[gnu::always_inline]] inline std::uint8_t* walk_record(RecordWalk& w, std::int32_t n, std::uint32_t& entry) {
+    ++w.fetches;
+    entry = 0;
+    return store_state.plain_records + std::size_t(n) * RECORD_SIZE;
+}
+[[gnu::always_inline]] inline bool walk_in_page(std::uint32_t, std::int32_t) { return true; }
+[[gnu::always_inline]] inline std::int32_t below_first_page_end(std::int32_t limit) { return limit; }
+[[gnu::always_inline]] inline bool records_apart(std::int32_t, int) { return false; }
+[[gnu::always_inline]] inline RecordPlace place_of(const StampedWalk&, std::int32_t) {
+    return RecordPlace{reinterpret_cast<std::uintptr_t>(store_state.plain_records), nullptr};
+}
+[[gnu::always_inline]] inline std::uint8_t* stamped_fetch(StampedWalk& w, RecordPlace& p, std::int32_t n) {
+    ++w.clock;
+    return record_in_place(p, n);
+}
+[[gnu::always_inline]] inline void stamp_again(StampedWalk& w, const RecordPlace&) { ++w.clock; }
 #endif
 
 [[gnu::always_inline]] inline std::uint8_t* walk_record(RecordWalk& w, std::int32_t n) {
@@ -265,14 +241,6 @@ void page_in(std::int32_t page);
     ++w.fetches;
     return record;
 }
-#ifdef WENDRIL_PLAIN_STORE
-[[gnu::always_inline]] inline bool walk_in_page(std::uint32_t, std::int32_t) { return true; }
-#else
-// Whether the record DISTANCE records on from the one at ENTRY of a page lies in that page.
-[[gnu::always_inline]] inline bool walk_in_page(std::uint32_t entry, std::int32_t distance) {
-    return entry + static_cast<std::uint32_t>(distance) < PAGE_RECORDS;
-}
-#endif
 // One fetch outside a walk.
 inline std::uint8_t* record_at(std::int32_t n) {
     RecordWalk w = walk_begin();

@@ -14,6 +14,7 @@
 #include "platform/tty/tty_query.h"
 #include "platform/signals/terminal_state.h"
 #include "platform/tty/tty.h"
+#include "platform/text/utf8.h"
 
 namespace {
 // The text of the line the cursor stands in, as the program wrote it: redrawn after a stop.
@@ -151,15 +152,10 @@ void draw_edited_line(const LineEdit& line, std::size_t* first) {
     const std::size_t prompt_columns = line_columns(written.current_line, 0, written.current_line.size());
     const std::size_t columns = static_cast<std::size_t>(terminal_columns());
     const std::size_t room = columns > prompt_columns + 1 ? columns - prompt_columns - 1 : 1;
-    auto next = [&](std::size_t at) {
-        ++at;
-        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xc0) == 0x80) ++at;
-        return at;
-    };
     if (*first > line.cursor) *first = line.cursor;
-    while (*first < line.cursor && line_columns(text, *first, line.cursor) >= room) *first = next(*first);
+    while (*first < line.cursor && line_columns(text, *first, line.cursor) >= room) *first = utf8_next(text, *first);
     std::size_t last = *first;
-    while (last < text.size() && line_columns(text, *first, next(last)) <= room) last = next(last);
+    while (last < text.size() && line_columns(text, *first, utf8_next(text, last)) <= room) last = utf8_next(text, last);
     std::string out = "\r" + written.current_line;
     out.append(text, *first, last - *first);
     out += "\x1b[K\r";

@@ -1,5 +1,7 @@
 #include "platform/input/key_decoder.h"
 
+#include "platform/text/utf8.h"
+
 namespace {
 constexpr char ESC = '\x1b';
 
@@ -11,12 +13,10 @@ constexpr InputToken INCOMPLETE{InputKind::incomplete, 0};
 
 // A UTF-8 character from START: its length, or the bytes it has so far when it breaks off.
 InputToken utf8_character(const std::string& bytes, std::size_t start, bool at_end) {
-    unsigned char lead = at(bytes, start);
-    std::size_t length = lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3
-                       : lead >= 0xf0 && lead <= 0xf4 ? 4 : 1;
+    const std::size_t length = utf8_claimed_length(at(bytes, start));
     for (std::size_t k = 1; k < length; ++k) {
         if (start + k >= bytes.size()) return at_end ? key(k) : INCOMPLETE;
-        if ((at(bytes, start + k) & 0xc0) != 0x80) return key(k);
+        if (!utf8_continues(at(bytes, start + k))) return key(k);
     }
     return key(length);
 }
@@ -98,8 +98,6 @@ int parameters(const std::string& bytes, std::size_t from, std::size_t to, int* 
     if (any && count < capacity) numbers[count++] = static_cast<int>(value);
     return count;
 }
-
-bool within(int value, int low, int high) { return value >= low && value <= high; }
 }  // namespace
 
 InputToken next_input_token(const std::string& bytes, std::size_t start, bool at_end, bool report_awaited) {

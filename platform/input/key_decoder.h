@@ -2,6 +2,7 @@
 // UTF-8 character) and the answers to the program's questions. No system calls here.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // The figures a terminal may report and still be believed; anything else is ignored and the
@@ -13,6 +14,8 @@ constexpr int MAX_GRAPHIC_PIXELS = 16384;
 constexpr int MAX_CURSOR_PLACE = 254;  // rows and columns counted from 1
 constexpr int MAX_COLUMNS = 2000;
 constexpr int MAX_ROWS = 1000;
+// Whether a figure lies from LOW to HIGH, both included: how every figure above is held to them.
+constexpr bool within(std::int64_t value, std::int64_t low, std::int64_t high) { return value >= low && value <= high; }
 // A parameter is read only this far; longer digit strings are out of range anyway.
 constexpr int PARAMETER_CEILING = 1'000'000;
 // A sequence longer than this is no key and no answer the program asked for.

@@ -1,6 +1,7 @@
 #include "platform/input/line.h"
 
 #include "platform/input/key_decoder.h"
+#include "platform/text/utf8.h"
 
 LineReader line_start(char* buffer, int size) { return LineReader{buffer, size, 0, false}; }
 
@@ -18,22 +19,6 @@ bool line_take(LineReader* line, int c) {
 namespace {
 // A line longer than any seed is kept only this far; what the line reader stores is shorter still.
 constexpr std::size_t MOST_TYPED = 4096;
-
-bool continues(unsigned char c) { return (c & 0xc0) == 0x80; }
-
-std::size_t character_before(const std::string& text, std::size_t at) {
-    if (at == 0) return 0;
-    --at;
-    while (at > 0 && continues(static_cast<unsigned char>(text[at]))) --at;
-    return at;
-}
-
-std::size_t character_after(const std::string& text, std::size_t at) {
-    if (at >= text.size()) return text.size();
-    ++at;
-    while (at < text.size() && continues(static_cast<unsigned char>(text[at]))) ++at;
-    return at;
-}
 }  // namespace
 
 LineStep line_edit_key(LineEdit* line, int key, const LineControls& controls) {
@@ -42,22 +27,22 @@ LineStep line_edit_key(LineEdit* line, int key, const LineControls& controls) {
     if (key == '\n' || key == '\r') return LineStep::ended;
     if (key == controls.end_of_input && key != 0 && text.empty()) return LineStep::end_of_input;
     if (key == controls.erase || key == 0x7f || key == '\b') {
-        std::size_t from = character_before(text, cursor);
+        std::size_t from = utf8_previous(text, cursor);
         text.erase(from, cursor - from);
         cursor = from;
     } else if (key == controls.kill && key != 0) {
         text.erase(0, cursor);
         cursor = 0;
     } else if (key == KEY_LEFT || key == 0x02) {
-        cursor = character_before(text, cursor);
+        cursor = utf8_previous(text, cursor);
     } else if (key == KEY_RIGHT || key == 0x06) {
-        cursor = character_after(text, cursor);
+        cursor = utf8_next(text, cursor);
     } else if (key == KEY_HOME || key == 0x01) {
         cursor = 0;
     } else if (key == KEY_END || key == 0x05) {
         cursor = text.size();
     } else if (key == KEY_DELETE) {
-        text.erase(cursor, character_after(text, cursor) - cursor);
+        text.erase(cursor, utf8_next(text, cursor) - cursor);
     } else if ((key == '\t' || (key >= 0x20 && key < 0x100 && key != 0x7f)) && text.size() < MOST_TYPED) {
         text.insert(cursor, 1, static_cast<char>(key));
         ++cursor;
@@ -74,6 +59,6 @@ void line_insert(LineEdit* line, const std::string& character) {
 std::size_t line_columns(const std::string& text, std::size_t from, std::size_t to) {
     std::size_t n = 0;
     for (std::size_t i = from; i < to && i < text.size(); ++i)
-        if (!continues(static_cast<unsigned char>(text[i]))) ++n;
+        if (!utf8_continues(static_cast<unsigned char>(text[i]))) ++n;
     return n;
 }

@@ -77,8 +77,9 @@ PictureBox picture_box(const std::uint8_t* fb) {
 BlockCells picture_block_cells(const PictureBox& box, int columns, int rows, double cell_aspect) {
     const int box_w = box.right - box.left + 1;
     const int box_h = box.bottom - box.top + 1;
-    // The box as a person sees it (a screen row is 2.4 times as tall as a pixel is wide), in cells.
-    const double across_per_down = (box_w / (box_h * 2.4)) / cell_aspect;
+    // The box as a person sees it (a screen row is PIXEL_ASPECT times as tall as a pixel is
+    // wide), in cells.
+    const double across_per_down = (box_w / (box_h * PIXEL_ASPECT)) / cell_aspect;
     int w = columns;
     int h = static_cast<int>(w / across_per_down + 0.5);
     if (h > rows) {

@@ -8,6 +8,8 @@
 
 constexpr int PICTURE_WIDTH = 640;
 constexpr int PICTURE_HEIGHT = 480;
+// How many times taller than wide a pixel of that screen was.
+constexpr double PIXEL_ASPECT = 2.4;
 constexpr int screen_row_of_picture_row(int y) { return y * SCREEN_HEIGHT / PICTURE_HEIGHT; }
 // The screen pixel of output pixel (X, Y) of the picture drawn OUTPUT_COLUMNS x OUTPUT_ROWS, as
 // the window and the terminal draw it: the rows of the saved .png, enlarged or reduced.

@@ -6,8 +6,6 @@
 #include "platform/input/key_decoder.h"
 
 namespace {
-bool within(std::int64_t value, std::int64_t low, std::int64_t high) { return value >= low && value <= high; }
-
 // Products in 64 bits of figures already held to their bounds: none can overflow.
 bool cells_make_sense(std::int64_t columns, std::int64_t rows, std::int64_t cell_width, std::int64_t cell_height) {
     return within(cell_width, MIN_CELL_PIXELS, MAX_CELL_WIDTH) && within(cell_height, MIN_CELL_PIXELS, MAX_CELL_HEIGHT) &&

@@ -75,7 +75,7 @@ int16_t allocate() {
     return allocate_work_arrays(&run_state.cell_grid, dimensions.cell_columns, dimensions.cell_rows,
                                 &run_state.wall_raster, dimensions.raster_columns,
                                 dimensions.raster_rows, &run_state.path_stack,
-                                dimensions.cell_count, &page_buffers, PAGE_BUFFERS, PAGE_RECORDS);
+                                dimensions.cell_count, &store_state.page_buffers, PAGE_BUFFERS, PAGE_RECORDS);
 }
 }  // namespace
 
@@ -97,7 +97,7 @@ TEST(WorkArrays, AreObtainedInOrderAndReleasedInOrder) {
     ASSERT_EQ(allocate(), 1);
     free_work_arrays(&run_state.cell_grid, dimensions.cell_rows, &run_state.wall_raster,
                      dimensions.raster_rows, &run_state.path_stack, dimensions.cell_count,
-                     &page_buffers, PAGE_BUFFERS);
+                     &store_state.page_buffers, PAGE_BUFFERS);
     memory_trace(false);
     std::vector<Block> requests = expected_requests();
     std::vector<std::string> obtained_sizes;

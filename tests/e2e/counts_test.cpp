@@ -27,7 +27,7 @@ struct Tally {
 };
 
 Tally tally_now() {
-    return Tally{record_fetches(), store_counters.page_reads, store_counters.page_writes,
+    return Tally{record_fetches(), store_state.counters.page_reads, store_state.counters.page_writes,
                  pixels_drawn, spinner_advances};
 }
 
@@ -83,7 +83,7 @@ TEST(HelloCounts, EveryPhaseDoesTheModelsWork) {
         EXPECT_EQ(spinner_advances - spins, 22u);
     }
     ASSERT_TRUE(run_phase(Phase::fill));
-    EXPECT_EQ(store_counters.fill_pages, 19u);
+    EXPECT_EQ(store_state.counters.fill_pages, 19u);
 
     // The work of each phase, in the order of a run.
     auto counted = [](Phase phase) {
@@ -156,15 +156,15 @@ TEST(HelloCounts, TheWholeRunAddsNothingToThePhases) {
         char* argv[] = {name, nullptr};
         ASSERT_EQ(run_wendril(1, argv), 0) << console.output();
         EXPECT_EQ(maze_attempts, 22);
-        EXPECT_EQ(store_counters.fill_pages, 19u);
+        EXPECT_EQ(store_state.counters.fill_pages, 19u);
         EXPECT_EQ(spinner_advances - spins, 50421u);
         EXPECT_EQ(pixels_drawn - pixels, c.pixels);
         ASSERT_GT(record_fetches(), c.record_at_beyond_sort);
         expect_rounded_millions(record_fetches() - c.record_at_beyond_sort, 1.91, "depth sort");
-        EXPECT_EQ(store_counters.page_reads, store_counters.page_writes);
+        EXPECT_EQ(store_state.counters.page_reads, store_state.counters.page_writes);
         if (!c.solution) {
             expect_rounded_millions(record_fetches(), 2.43, "whole run");
-            EXPECT_EQ(store_counters.page_writes, 467u);
+            EXPECT_EQ(store_state.counters.page_writes, 467u);
         }
         EXPECT_TRUE(file_exists("screen.pbm"));
         EXPECT_FALSE(file_exists(SCRATCH_FILE_NAME));

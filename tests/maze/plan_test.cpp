@@ -131,12 +131,13 @@ TEST(Plan, TheSeedLineInTheTitleIsAlwaysXml) {
     } cases[] = {
         {"a<b&c>d \"q\" 'x'", "a&lt;b&amp;c&gt;d \"q\" 'x'"},
         {"h\xC3\xA9llo \xE2\x9C\x93 \xF0\x9F\x8C\x80", "h\xC3\xA9llo \xE2\x9C\x93 \xF0\x9F\x8C\x80"},
-        // Control characters, bytes that are no UTF-8, an overlong form, a surrogate, U+FFFE.
+        // Control characters, bytes that are no UTF-8, an overlong form, a surrogate, beyond
+        // U+10FFFF: a replacement a byte. U+FFFE and U+FFFF are well-formed: one for the whole.
         {"a\x01\x1b\x7f" "b", "a" + replacement + replacement + replacement + "b"},
         {"\xFF\xC3(\xC0\xAF", replacement + replacement + "(" + replacement + replacement},
-        {"\xED\xA0\x80|\xEF\xBF\xBE|\xF4\x90\x80\x80", replacement + replacement + replacement + "|" + replacement +
-                                                      replacement + replacement + "|" + replacement + replacement +
-                                                      replacement + replacement},
+        {"\xED\xA0\x80|\xF4\x90\x80\x80", replacement + replacement + replacement + "|" + replacement + replacement +
+                                         replacement + replacement},
+        {"a\xEF\xBF\xBE" "b\xEF\xBF\xBF" "c", "a" + replacement + "b" + replacement + "c"},
         {"", ""},
     };
     TempDirectory dir;

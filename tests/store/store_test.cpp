@@ -1,4 +1,4 @@
-// The paged record store: layout, fill, paging against a plain LRU model, faults.
+// The paged record store: layout, fill, paging against a plain LRU model, its invariants, faults.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +6,10 @@
 #include <random>
 #include <sys/stat.h>
 
+#include "driver/driver.h"
+#include "maze/maze.h"
 #include "platform/files/files.h"
+#include "platform/graphics/graphics.h"
 #include "tests/support/file_doubles.h"
 #include "store/store.h"
 #include "tests/support/support.h"
@@ -23,13 +26,13 @@ struct StoreFixture : ::testing::TestWithParam<FileBackend> {
         files_use_backend(GetParam());
         blocks.assign(PAGE_BUFFERS, std::vector<std::uint8_t>(PAGE_BYTES, 0xAB));
         for (auto& b : blocks) table.push_back(b.data());
-        page_buffers = table.data();
+        store_state.page_buffers = table.data();
     }
     void TearDown() override {
         close_scratch_file();
         files_inject_fault(FileFault::none, 0);
         files_use_backend(FileBackend::disk);
-        page_buffers = nullptr;
+        store_state.page_buffers = nullptr;
     }
 };
 
@@ -71,12 +74,12 @@ TEST(RecordLayout, FieldsAreLittleEndianAtTheirOffsets) {
 
 TEST_P(StoreFixture, FillWritesWholePagesAndLeavesPagesZeroToSevenInTheBuffers) {
     ASSERT_EQ(fill_scratch_file(RECORDS), FillResult::success);
-    EXPECT_EQ(store_counters.fill_pages, 19u);
-    EXPECT_EQ(access_clock, 8);
-    EXPECT_EQ(pages_in_memory, 8);
+    EXPECT_EQ(store_state.counters.fill_pages, 19u);
+    EXPECT_EQ(store_state.access_clock, 8);
+    EXPECT_EQ(store_state.pages_in_memory, 8);
     for (int i = 0; i < PAGE_BUFFERS; ++i) {
-        EXPECT_EQ(page_first_record[i], i * PAGE_RECORDS);
-        EXPECT_EQ(page_last_use[i], i + 1);
+        EXPECT_EQ(store_state.page_first_record[i], i * PAGE_RECORDS);
+        EXPECT_EQ(store_state.page_last_use[i], i + 1);
         EXPECT_TRUE(std::all_of(blocks[static_cast<std::size_t>(i)].begin(), blocks[static_cast<std::size_t>(i)].end(), [](std::uint8_t b) { return b == 0; }));
     }
     if (GetParam() == FileBackend::disk) {
@@ -86,17 +89,17 @@ TEST_P(StoreFixture, FillWritesWholePagesAndLeavesPagesZeroToSevenInTheBuffers) 
     }
     // Every record of pages 0 to 7 without any file access.
     for (std::int32_t n = 0; n < 8 * PAGE_RECORDS; n += 7) record_at(n);
-    EXPECT_EQ(store_counters.page_reads, 0u);
-    EXPECT_EQ(store_counters.page_writes, 0u);
+    EXPECT_EQ(store_state.counters.page_reads, 0u);
+    EXPECT_EQ(store_state.counters.page_writes, 0u);
 }
 
 TEST_P(StoreFixture, TheFirstMissReplacesBufferZeroAndTheLastRecordIsEntry539OfPage18) {
     ASSERT_EQ(fill_scratch_file(RECORDS), FillResult::success);
     std::uint8_t* last = record_at(RECORDS - 1);
-    EXPECT_EQ(page_first_record[0], 18 * PAGE_RECORDS);
-    EXPECT_EQ(last, page_buffers[0] + 539 * RECORD_SIZE);
-    EXPECT_EQ(store_counters.page_writes, 1u);
-    EXPECT_EQ(store_counters.page_reads, 1u);
+    EXPECT_EQ(store_state.page_first_record[0], 18 * PAGE_RECORDS);
+    EXPECT_EQ(last, store_state.page_buffers[0] + 539 * RECORD_SIZE);
+    EXPECT_EQ(store_state.counters.page_writes, 1u);
+    EXPECT_EQ(store_state.counters.page_reads, 1u);
 }
 
 TEST_P(StoreFixture, AChangedPageComesBackWithItsChanges) {
@@ -105,7 +108,7 @@ TEST_P(StoreFixture, AChangedPageComesBackWithItsChanges) {
     write_row(record_at(5), 77);
     // Touch nine other pages so that page 0 goes out and comes back.
     for (int page = 9; page <= 17; ++page) record_at(page * PAGE_RECORDS);
-    EXPECT_NE(page_first_record[0], 0);
+    EXPECT_NE(store_state.page_first_record[0], 0);
     std::uint8_t* r = record_at(5);
     EXPECT_EQ(read_depth(r), 3.25f);
     EXPECT_EQ(read_row(r), 77);
@@ -126,15 +129,19 @@ TEST_P(StoreFixture, PagingMatchesALeastRecentlyUsedModelAndKeepsEveryValue) {
         ASSERT_EQ(read_column(r), static_cast<std::int16_t>(written[static_cast<std::size_t>(n)] & 0x7FFF)) << "record " << n;
         written[static_cast<std::size_t>(n)] = step;
         write_column(r, static_cast<std::int16_t>(step & 0x7FFF));
+        if (step % 97 == 0) {
+            ASSERT_TRUE(store_invariants_hold()) << "step " << step;
+        }
     }
-    EXPECT_EQ(store_counters.page_reads, model.misses);
-    EXPECT_EQ(store_counters.page_writes, model.misses);
+    EXPECT_TRUE(store_invariants_hold());
+    EXPECT_EQ(store_state.counters.page_reads, model.misses);
+    EXPECT_EQ(store_state.counters.page_writes, model.misses);
 }
 
 // The pages in the buffers, in buffer order, as the model has them: the same set at every step.
 std::vector<std::int32_t> pages_in_buffers() {
     std::vector<std::int32_t> pages;
-    for (int i = 0; i < pages_in_memory; ++i) pages.push_back(page_first_record[i] / PAGE_RECORDS);
+    for (int i = 0; i < store_state.pages_in_memory; ++i) pages.push_back(store_state.page_first_record[i] / PAGE_RECORDS);
     std::sort(pages.begin(), pages.end());
     return pages;
 }
@@ -194,11 +201,14 @@ TEST_P(StoreFixture, WalksPageAsALeastRecentlyUsedListWouldAtEveryStep) {
                 ASSERT_EQ(read_column(next), static_cast<std::int16_t>(written[static_cast<std::size_t>(n + 1)] & 0x7FFF));
             }
             ASSERT_EQ(pages_in_buffers(), sorted(model.pages)) << "step " << step;
+            if (!walking) {
+                ASSERT_TRUE(store_invariants_hold()) << "step " << step;
+            }
         }
     }
     if (walking) walk_end(walk);
-    EXPECT_EQ(store_counters.page_reads, model.misses);
-    EXPECT_EQ(store_counters.page_writes, model.misses);
+    EXPECT_EQ(store_state.counters.page_reads, model.misses);
+    EXPECT_EQ(store_state.counters.page_writes, model.misses);
     EXPECT_EQ(record_fetches(), fetches);
 }
 
@@ -216,7 +226,7 @@ TEST_P(StoreFixture, AShortWriteEndsTheFillAtOnce) {
     for (long at : {1L, 5L}) {
         files_inject_fault(FileFault::short_write, at);
         EXPECT_EQ(fill_scratch_file(RECORDS), FillResult::no_disk_space) << at;
-        EXPECT_EQ(store_counters.fill_pages, static_cast<std::uint64_t>(at));
+        EXPECT_EQ(store_state.counters.fill_pages, static_cast<std::uint64_t>(at));
         close_scratch_file();
     }
 }
@@ -244,6 +254,74 @@ TEST_P(StoreFixture, ClosingDeletesTheScratchFile) {
     ASSERT_EQ(fill_scratch_file(RECORDS), FillResult::success);
     close_scratch_file();
     EXPECT_FALSE(file_exists(SCRATCH_FILE_NAME));
+}
+
+// Each invariant broken on its own after a fill, the rest left whole: the check sees every one.
+TEST_P(StoreFixture, EachBrokenInvariantIsSeen) {
+    ASSERT_EQ(fill_scratch_file(RECORDS), FillResult::success);
+    record_at(RECORDS - 1);  // a miss: buffer 0 holds page 18
+    ASSERT_TRUE(store_invariants_hold());
+    struct Case {
+        const char* name;
+        void (*breaks)(StoreState&);
+    };
+    const Case cases[] = {
+        {"1: more buffers than there are", [](StoreState& s) { s.pages_in_memory = PAGE_BUFFERS + 1; }},
+        {"1: a buffer off a page's start", [](StoreState& s) { s.page_first_record[3] += 1; }},
+        {"2: a page in a buffer that holds another", [](StoreState& s) { s.buffer_of_page[10] = 2; }},
+        {"2: a page in a buffer not in the table", [](StoreState& s) { s.buffer_of_page[5] = -1; }},
+        {"3: a place off its buffer", [](StoreState& s) { s.place_of_page[1].origin += RECORD_SIZE; }},
+        {"3: a place for a page in no buffer", [](StoreState& s) { s.place_of_page[11] = s.place_of_page[1]; }},
+        {"4: two buffers of one stamp", [](StoreState& s) { s.page_last_use[2] = s.page_last_use[1]; }},
+        {"4: a stamp beyond the clock", [](StoreState& s) { s.page_last_use[4] = s.access_clock + 1; }},
+        {"5: both slots on one buffer", [](StoreState& s) { s.recent_buffers.b_first = s.recent_buffers.a_first; s.recent_buffers.b_records = s.recent_buffers.a_records; }},
+        {"5: a slot's records of another buffer", [](StoreState& s) { s.recent_buffers.a_records = s.page_buffers[s.recent_buffers.a_first == s.page_first_record[6] ? 7 : 6]; }},
+        {"5: an empty slot with eight buffers", [](StoreState& s) { s.recent_buffers.b_first = NO_BUFFER_FIRST; }},
+    };
+    for (const Case& c : cases) {
+        const StoreState whole = store_state;
+        const std::vector<std::int8_t> pages(store_state.buffer_of_page, store_state.buffer_of_page + 20);
+        const std::vector<RecordPlace> places(store_state.place_of_page, store_state.place_of_page + 20);
+        c.breaks(store_state);
+        EXPECT_FALSE(store_invariants_hold()) << c.name;
+        store_state = whole;
+        std::copy(pages.begin(), pages.end(), store_state.buffer_of_page);
+        std::copy(places.begin(), places.end(), store_state.place_of_page);
+        ASSERT_TRUE(store_invariants_hold()) << "after " << c.name;
+    }
+}
+
+// A whole run of seed "hello" on the store, its invariants checked after every phase.
+TEST(StoreInvariants, HoldAfterEveryPhaseOfARun) {
+    TempDirectory dir;
+    files_use_backend(FileBackend::disk);
+    setenv("WENDRIL_DISPLAY", "none", 1);
+    setenv("WENDRIL_SCREEN", "screen.pbm", 1);
+    graphics_configure();
+    {
+        WorkArrays arrays;
+        {
+            ScriptedConsole console("hello\n");
+            run_phase(Phase::maze);
+        }
+        ASSERT_EQ(maze_attempts, 22);
+        ASSERT_TRUE(run_phase(Phase::fill));
+        EXPECT_TRUE(store_invariants_hold()) << "after the fill";
+        for (Phase phase : RELIEF_PHASES) {
+            run_phase(phase);
+            EXPECT_TRUE(store_invariants_hold()) << "after phase " << static_cast<int>(phase);
+        }
+        graphics_clear();
+        for (Phase phase : {Phase::picture, Phase::solution}) {
+            run_phase(phase);
+            EXPECT_TRUE(store_invariants_hold()) << "after phase " << static_cast<int>(phase);
+        }
+        EXPECT_GT(store_state.counters.page_writes, 0u);  // the run paged: the check saw replacements
+        close_scratch_file();
+    }
+    unsetenv("WENDRIL_DISPLAY");
+    unsetenv("WENDRIL_SCREEN");
+    graphics_configure();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StoreFixture, ::testing::Values(FileBackend::disk, FileBackend::memory),
