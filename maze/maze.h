@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Generator state of the run.
 extern std::int16_t seed_counter[8];   // g[0..7], g[0] least significant
@@ -92,10 +93,41 @@ void build_wall_raster(char** cells, char** raster, std::int16_t last_cell_colum
 void stamp_line(char** raster, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
 void stamp_block(char** raster, std::int16_t x, std::int16_t y);
 
-// The plan: the maze seen from above as a standalone SVG, drawn from the cell grid alone. Grid
-// point (row r, column c) is at (c * sqrt(3) / 2, r) in its units, each cell a flat-topped
-// hexagon whose side is drawn where the grid holds "W" at the side's midpoint; with SOLUTION,
-// one line through the "S" points from the entrance to the exit. SEED goes into its title.
+// The plan: the maze seen from above, drawn from the cell grid alone. Grid point (row r, column c)
+// is at (c * sqrt(3) / 2, r) in its units, each cell a flat-topped hexagon whose side is drawn
+// where the grid holds "W" at the side's midpoint; with SOLUTION, one line through the "S" points
+// from the entrance to the exit. The SVG and the book draw the same geometry.
+struct PlanPoint {
+    double x, y;
+};
+struct PlanLine {
+    PlanPoint a, b;
+};
+// A line of words: its baseline starts (or, right-aligned, ends) at AT, in letters SIZE units
+// high; WIDTH is as wide as it may run.
+struct PlanWords {
+    PlanPoint at;
+    bool right_aligned;
+    double size, width;
+};
+struct MazePlan {
+    PlanPoint origin;  // the paper's top left corner, and its size
+    double width, height;
+    std::vector<PlanLine> walls;
+    // Below the entrance and below the exit, each an arrow pointing down (three corners).
+    std::array<PlanPoint, 3> entrance_arrow, exit_arrow;
+    // Which maze it is, then the ends by name, then the solution's label.
+    PlanWords caption, start, finish, solution_label;
+    std::vector<PlanPoint> route;  // empty without SOLUTION
+    int cells;                     // the maze's cells
+    int route_cells;               // on the solution, 0 when the grid has no route to the exit
+};
+MazePlan maze_plan(char** cells, std::int16_t last_cell_row, std::int16_t last_cell_column, bool solution);
+constexpr const char* PLAN_START_WORD = "Start";
+constexpr const char* PLAN_FINISH_WORD = "Finish";
+constexpr const char* PLAN_SOLUTION_WORD = "Solution";
+
+// The plan as a standalone SVG; SEED goes into its title and its caption.
 // A headless run without a plan never draws one: cold keeps it small and out of the hot code.
 [[gnu::cold]] std::string maze_plan_svg(char** cells, std::int16_t last_cell_row,
                                         std::int16_t last_cell_column, const char* seed, bool solution);
