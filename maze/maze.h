@@ -22,8 +22,17 @@ void generate_maze(std::int16_t digits[8], char** cells, char** raster,
                    std::int16_t last_raster_column, std::int16_t last_raster_row,
                    std::int16_t cell_count, std::int16_t hex_columns, std::int16_t hex_rows);
 
-// Seed step: prompt, line, cursor saved and hidden, spinner reset, digits, scramble.
+// The maze of a seed line given whole (a book's), as generate_maze makes it after the prompt; the
+// line is kept in seed_text as read_seed keeps it (at most 255 bytes).
+void generate_maze_of_seed(const char* seed, std::int16_t digits[8], char** cells, char** raster,
+                           std::int16_t last_cell_column, std::int16_t last_cell_row, std::uint8_t* stack,
+                           std::int16_t last_raster_column, std::int16_t last_raster_row,
+                           std::int16_t cell_count, std::int16_t hex_columns, std::int16_t hex_rows);
+
+// Seed step: prompt, line, cursor saved and hidden, then as take_seed.
 void read_seed(std::int16_t digits[8]);
+// The seed line SEED kept, the spinner reset, digits, scramble.
+void take_seed(const char* seed, std::int16_t digits[8]);
 // Digits of a seed line, right-aligned: the first eight characters before the zero byte.
 void seed_text_to_digits(const char* text, std::int16_t digits[8]);
 void scramble_digits(std::int16_t g[8]);
@@ -122,6 +131,8 @@ struct MazePlan {
     int cells;                     // the maze's cells
     int route_cells;               // on the solution, 0 when the grid has no route to the exit
 };
+// The plan's paper: its width over its height.
+double maze_plan_aspect(std::int16_t last_cell_row, std::int16_t last_cell_column);
 MazePlan maze_plan(char** cells, std::int16_t last_cell_row, std::int16_t last_cell_column, bool solution);
 constexpr const char* PLAN_START_WORD = "Start";
 constexpr const char* PLAN_FINISH_WORD = "Finish";

@@ -147,6 +147,10 @@ void put_words(std::string& out, const Route& route, int cells, bool solution) {
 }
 }  // namespace
 
+double maze_plan_aspect(std::int16_t last_cell_row, std::int16_t last_cell_column) {
+    return (last_cell_column * ROOT_3 / 2.0 + 4.0) / (last_cell_row + 4.0);
+}
+
 MazePlan maze_plan(char** cells, std::int16_t last_cell_row, std::int16_t last_cell_column, bool solution) {
     MazePlan plan{};
     if (last_cell_row >= MAX_CELL_ROWS || last_cell_column >= MAX_CELL_COLUMNS) return plan;
