@@ -88,6 +88,7 @@ bench-web:
 
 bench:
 	@scripts/install-deps bench
+	@scripts/bench-book
 	@scripts/bench
 
 # PREFIX (default /usr/local) and DESTDIR as usual: make install PREFIX=/opt/wendril DESTDIR=/tmp/stage.
