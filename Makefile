@@ -38,7 +38,7 @@ all: program
 
 program:
 	@scripts/install-deps run
-	@$(call build_locked,$(BUILD),,--target wendril)
+	@$(call build_locked,$(BUILD),,--target wendril wendril-book)
 
 # ARGS are words for the shell, as in any make command line: make run ARGS=INVERT. `./wendril-dev
 # run` hands its own arguments to the program unchanged.

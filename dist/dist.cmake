@@ -17,22 +17,28 @@ install(TARGETS wendril RUNTIME DESTINATION ${WENDRIL_INSTALL_BINDIR})
 # The installed program carries no compiler notes (the .comment section), as Debian's do.
 install(CODE "execute_process(COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment
   \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${WENDRIL_INSTALL_BINDIR}/wendril\" COMMAND_ERROR_IS_FATAL ANY)")
+# The book of mazes beside it, and its man page.
+install(TARGETS wendril-book RUNTIME DESTINATION ${WENDRIL_INSTALL_BINDIR})
+install(CODE "execute_process(COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment
+  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${WENDRIL_INSTALL_BINDIR}/wendril-book\" COMMAND_ERROR_IS_FATAL ANY)")
 
 # Made when configuring, so that an install needs nothing built but the program.
 # The date of this version, for the man page and the metainfo's release list (the changelog's too).
 set(WENDRIL_RELEASE_DATE 2026-12-22)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/wendril.6.in ${CMAKE_BINARY_DIR}/dist/wendril.6 @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/wendril-book.6.in ${CMAKE_BINARY_DIR}/dist/wendril-book.6 @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${CMAKE_BINARY_DIR}/dist/changelog @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${CMAKE_BINARY_DIR}/dist/copyright @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/wendril.metainfo.xml.in
   ${CMAKE_BINARY_DIR}/dist/${WENDRIL_APP_ID}.metainfo.xml @ONLY)
-foreach(page wendril.6 changelog)
+foreach(page wendril.6 wendril-book.6 changelog)
   # -n: no name or time stamp inside, so the package is the same from one build to the next.
   execute_process(COMMAND gzip -9 -n -c ${CMAKE_BINARY_DIR}/dist/${page}
     OUTPUT_FILE ${CMAKE_BINARY_DIR}/dist/${page}.gz COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
 
 install(FILES ${CMAKE_BINARY_DIR}/dist/wendril.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${CMAKE_BINARY_DIR}/dist/wendril-book.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/wendril.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
   RENAME ${WENDRIL_APP_ID}.desktop)
 install(FILES ${CMAKE_BINARY_DIR}/dist/${WENDRIL_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
@@ -72,6 +78,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(WENDRIL_PNG_AT_RUN_TIME)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpng16-16 (>= 1.6.2)")
 endif()
+# wendril-book lays its text out in DejaVu Sans.
+list(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
+string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_DEPENDS "${CPACK_DEBIAN_PACKAGE_DEPENDS}")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0, libchafa0")
 # cpack and `make install` build only what they install, not the tests.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
