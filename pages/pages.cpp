@@ -5,6 +5,8 @@
 namespace {
 constexpr double HEADING_SIZE = 15.0, ROUTE_SIZE = 11.0, FOOT_SIZE = 9.0, LABEL_SIZE = 10.0;
 constexpr double GAP = 12.0;
+// Of a line's size, how far its letters reach above the baseline and below it.
+constexpr double ASCENT = 0.8, DESCENT = 0.25;
 
 // The part of the page inside the margins.
 Box inside(Paper paper) {
@@ -16,9 +18,9 @@ std::string route_words(int cells) {
     return cells > 0 ? "route " + std::to_string(cells) + " cells" : std::string("no route");
 }
 
-// The page's number, at the foot of the page on the right.
+// The page's number, at the foot of the page on the right, its descenders inside the margin.
 TextLine foot(const Box& area, int index) {
-    return {area.x + area.width, area.y + area.height, FOOT_SIZE, true, false, area.width, "Page " + std::to_string(index + 1)};
+    return {area.x + area.width, area.y + area.height - DESCENT * FOOT_SIZE, FOOT_SIZE, true, false, area.width, "Page " + std::to_string(index + 1)};
 }
 }  // namespace
 
@@ -43,7 +45,7 @@ BookPage book_page(int index, const std::vector<BookMaze>& mazes, const BookOpti
     BookPage page{};
     const Box area = inside(options.paper);
     const int count = static_cast<int>(mazes.size());
-    const double heading_base = area.y + HEADING_SIZE * 0.8;
+    const double heading_base = area.y + HEADING_SIZE * ASCENT;
     const double foot_band = FOOT_SIZE + GAP;
     if (index < count) {
         // The heading: the maze's number and seed on the left, its route's length on the right.
@@ -82,7 +84,7 @@ BookPage book_page(int index, const std::vector<BookMaze>& mazes, const BookOpti
         const int maze = first + k;
         const Box cell = {area.x + (k % ANSWERS_ACROSS) * (cell_width + GAP),
                           top + (k / ANSWERS_ACROSS) * (cell_height + GAP), cell_width, cell_height};
-        const double label_base = cell.y + LABEL_SIZE * 0.8;
+        const double label_base = cell.y + LABEL_SIZE * ASCENT;
         page.lines.push_back({cell.x, label_base, LABEL_SIZE, false, true, cell.width,
                               maze_name(maze) + " \xE2\x80\x94 " + mazes[static_cast<std::size_t>(maze)].seed_label});
         const Box room = {cell.x, cell.y + LABEL_SIZE + 4.0, cell.width, cell.height - LABEL_SIZE - 4.0};
