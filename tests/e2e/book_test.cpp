@@ -402,3 +402,38 @@ TEST(Book, ASignalLeavesNothing) {
         EXPECT_EQ(directory_entries(dir.path), std::vector<std::string>{"book.pdf"});
     }
 }
+
+// As a user who may not write where they stand, nor into the book's folder: the book needs no
+// writable current directory, and a folder it cannot write keeps the old book.
+TEST(Book, NoWritableDirectoryNeeded) {
+    if (std::string why = why_no_unprivileged_run(); !why.empty()) GTEST_SKIP() << why;
+    TempDirectory dir;
+    const std::string here = dir.path + "/here", out = dir.path + "/out", shut = dir.path + "/shut";
+    for (const std::string& d : {here, out, shut}) ASSERT_EQ(mkdir(d.c_str(), 0755), 0);
+    {
+        FILE* f = std::fopen((shut + "/book.pdf").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("the old book\n", f);
+        std::fclose(f);
+    }
+    ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(out.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(shut.c_str(), 0555), 0);
+    ASSERT_EQ(chmod((shut + "/book.pdf").c_str(), 0666), 0);
+    RunOptions options;
+    options.program = book_binary();
+    options.directory = here;  // root's, not the user's: not writable
+    options.unprivileged = geteuid() == 0;
+    options.args = {"-o", out + "/book.pdf", "hello"};
+    ProgramResult r = run_program(options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(file_exists(out + "/book.pdf"));
+    EXPECT_EQ(directory_entries(here), std::vector<std::string>{});
+    options.args = {"-o", shut + "/book.pdf", "hello"};
+    r = run_program(options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "wendril-book: cannot write the book \"" + shut + "/book.pdf\": Permission denied\n");
+    EXPECT_TRUE(read_file(shut + "/book.pdf") == "the old book\n");
+    EXPECT_EQ(directory_entries(shut), std::vector<std::string>{"book.pdf"});
+    ASSERT_EQ(chmod(shut.c_str(), 0755), 0);
+}
