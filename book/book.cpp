@@ -38,7 +38,8 @@ const char* const USAGE =
     "  --name TEXT             what --count draws its seeds from (default: maze); the same name\n"
     "                          gives the same seeds\n"
     "  --route MIN-MAX         with --count, only mazes whose route passes through MIN to MAX cells\n"
-    "  --help                  this text\n";
+    "  --help                  this text\n"
+    "  --                      every argument after it is a seed, even one that starts with -\n";
 
 constexpr int MAX_COUNT = 1000;
 
