@@ -43,7 +43,7 @@ all: program
 
 program:
 	@scripts/install-deps run
-	@$(call build_locked,$(BUILD),$(install_dirs),--target wendril)
+	@$(call build_locked,$(BUILD),$(install_dirs),--target wendril wendril-book)
 
 # ARGS are words for the shell, as in any make command line: make run ARGS=INVERT. `./wendril-dev
 # run` hands its own arguments to the program unchanged.
@@ -98,6 +98,7 @@ bench-web:
 
 bench:
 	@scripts/install-deps bench
+	@scripts/bench-book
 	@scripts/bench
 
 # PREFIX (default /usr/local) and DESTDIR as usual: make install PREFIX=/opt/wendril DESTDIR=/tmp/stage.

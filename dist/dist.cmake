@@ -14,28 +14,34 @@ set(WENDRIL_APP_ID io.github.wendril.wendril)
 # A game: Debian puts the program in games/ (/usr/games for the package). Elsewhere, such as
 # /usr/local or $HOME/.local, bin/ is the folder on every user's PATH, root's included.
 set(WENDRIL_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR} CACHE STRING "Where the program is installed, under the prefix")
-install(TARGETS wendril RUNTIME DESTINATION ${WENDRIL_INSTALL_BINDIR})
-# The installed program carries no compiler notes (the .comment section), as Debian's do.
+install(TARGETS wendril wendril-book RUNTIME DESTINATION ${WENDRIL_INSTALL_BINDIR})
+# The installed programs carry no compiler notes (the .comment section), as Debian's do.
 # (bindir= may give an absolute folder.)
 if(IS_ABSOLUTE "${WENDRIL_INSTALL_BINDIR}")
-  set(installed_program "${WENDRIL_INSTALL_BINDIR}/wendril")
+  set(installed_dir "${WENDRIL_INSTALL_BINDIR}")
 else()
-  set(installed_program "\${CMAKE_INSTALL_PREFIX}/${WENDRIL_INSTALL_BINDIR}/wendril")
+  set(installed_dir "\${CMAKE_INSTALL_PREFIX}/${WENDRIL_INSTALL_BINDIR}")
 endif()
-install(CODE "execute_process(COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment
-  \"\$ENV{DESTDIR}${installed_program}\" COMMAND_ERROR_IS_FATAL ANY)")
+foreach(program wendril wendril-book)
+  install(CODE "execute_process(COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment
+    \"\$ENV{DESTDIR}${installed_dir}/${program}\" COMMAND_ERROR_IS_FATAL ANY)")
+endforeach()
 
 # Made when configuring, so that an install needs nothing built but the program.
 # The date of this version, for the man page and the metainfo's release list (the changelog's too).
 set(WENDRIL_RELEASE_DATE 2026-12-22)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/wendril.6.in ${CMAKE_BINARY_DIR}/dist/wendril.6 @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/wendril-book.6.in ${CMAKE_BINARY_DIR}/dist/wendril-book.6 @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/wendril.metainfo.xml.in
   ${CMAKE_BINARY_DIR}/dist/${WENDRIL_APP_ID}.metainfo.xml @ONLY)
-# -n: no name or time stamp inside, so the package is the same from one build to the next.
-execute_process(COMMAND gzip -9 -n -c ${CMAKE_BINARY_DIR}/dist/wendril.6
-  OUTPUT_FILE ${CMAKE_BINARY_DIR}/dist/wendril.6.gz COMMAND_ERROR_IS_FATAL ANY)
+foreach(page wendril.6 wendril-book.6)
+  # -n: no name or time stamp inside, so the package is the same from one build to the next.
+  execute_process(COMMAND gzip -9 -n -c ${CMAKE_BINARY_DIR}/dist/${page}
+    OUTPUT_FILE ${CMAKE_BINARY_DIR}/dist/${page}.gz COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
 
-install(FILES ${CMAKE_BINARY_DIR}/dist/wendril.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${CMAKE_BINARY_DIR}/dist/wendril.6.gz ${CMAKE_BINARY_DIR}/dist/wendril-book.6.gz
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 # The desktop entry and its launcher (LIBEXECDIR/wendril/wendril-launch), made at install time.
 set(WENDRIL_DIST_SOURCE ${CMAKE_CURRENT_LIST_DIR})
 if(IS_ABSOLUTE "${CMAKE_INSTALL_DATADIR}")
@@ -100,6 +106,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(WENDRIL_PNG_AT_RUN_TIME)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpng16-16 (>= 1.6.2)")
 endif()
+# wendril-book lays its text out in DejaVu Sans.
+list(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
+string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_DEPENDS "${CPACK_DEBIAN_PACKAGE_DEPENDS}")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0, libchafa0")
 # cpack and `make install` build only what they install, not the tests.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)

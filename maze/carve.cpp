@@ -74,11 +74,11 @@ bool run_maze_attempt(std::int16_t digits[8], char** cells, std::uint8_t* stack,
     return maze_accepted(path_cells, path_contacts, cell_count);
 }
 
-void generate_maze(std::int16_t digits[8], char** cells, char** raster,
-                   std::int16_t last_cell_column, std::int16_t last_cell_row, std::uint8_t* stack,
-                   std::int16_t last_raster_column, std::int16_t last_raster_row,
-                   std::int16_t cell_count, std::int16_t hex_columns, std::int16_t hex_rows) {
-    read_seed(digits);
+namespace {
+void carve_until_accepted(std::int16_t digits[8], char** cells, char** raster, std::int16_t last_cell_column,
+                          std::int16_t last_cell_row, std::uint8_t* stack, std::int16_t last_raster_column,
+                          std::int16_t last_raster_row, std::int16_t cell_count, std::int16_t hex_columns,
+                          std::int16_t hex_rows) {
     build_direction_orders();
     maze_attempts = 0;
     const bool modelled = set_up_outcome_model(last_cell_column, last_cell_row, hex_columns, hex_rows);
@@ -94,4 +94,23 @@ void generate_maze(std::int16_t digits[8], char** cells, char** raster,
                                hex_columns, hex_rows));
     build_wall_raster(cells, raster, last_cell_column, last_cell_row, last_raster_column,
                       last_raster_row);
+}
+}  // namespace
+
+void generate_maze(std::int16_t digits[8], char** cells, char** raster,
+                   std::int16_t last_cell_column, std::int16_t last_cell_row, std::uint8_t* stack,
+                   std::int16_t last_raster_column, std::int16_t last_raster_row,
+                   std::int16_t cell_count, std::int16_t hex_columns, std::int16_t hex_rows) {
+    read_seed(digits);
+    carve_until_accepted(digits, cells, raster, last_cell_column, last_cell_row, stack, last_raster_column,
+                         last_raster_row, cell_count, hex_columns, hex_rows);
+}
+
+void generate_maze_of_seed(const char* seed, std::int16_t digits[8], char** cells, char** raster,
+                           std::int16_t last_cell_column, std::int16_t last_cell_row, std::uint8_t* stack,
+                           std::int16_t last_raster_column, std::int16_t last_raster_row,
+                           std::int16_t cell_count, std::int16_t hex_columns, std::int16_t hex_rows) {
+    take_seed(seed, digits);
+    carve_until_accepted(digits, cells, raster, last_cell_column, last_cell_row, stack, last_raster_column,
+                         last_raster_row, cell_count, hex_columns, hex_rows);
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Generator state of the run.
 extern std::int16_t seed_counter[8];   // g[0..7], g[0] least significant
@@ -21,8 +22,17 @@ void generate_maze(std::int16_t digits[8], char** cells, char** raster,
                    std::int16_t last_raster_column, std::int16_t last_raster_row,
                    std::int16_t cell_count, std::int16_t hex_columns, std::int16_t hex_rows);
 
-// Seed step: prompt, line, cursor saved and hidden, spinner reset, digits, scramble.
+// The maze of a seed line given whole (a book's), as generate_maze makes it after the prompt; the
+// line is kept in seed_text as read_seed keeps it (at most 255 bytes).
+void generate_maze_of_seed(const char* seed, std::int16_t digits[8], char** cells, char** raster,
+                           std::int16_t last_cell_column, std::int16_t last_cell_row, std::uint8_t* stack,
+                           std::int16_t last_raster_column, std::int16_t last_raster_row,
+                           std::int16_t cell_count, std::int16_t hex_columns, std::int16_t hex_rows);
+
+// Seed step: prompt, line, cursor saved and hidden, then as take_seed.
 void read_seed(std::int16_t digits[8]);
+// The seed line SEED kept, the spinner reset, digits, scramble.
+void take_seed(const char* seed, std::int16_t digits[8]);
 // Digits of a seed line, right-aligned: the first eight characters before the zero byte.
 void seed_text_to_digits(const char* text, std::int16_t digits[8]);
 void scramble_digits(std::int16_t g[8]);
@@ -95,10 +105,43 @@ void build_wall_raster(char** cells, char** raster, std::int16_t last_cell_colum
 void stamp_line(char** raster, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
 void stamp_block(char** raster, std::int16_t x, std::int16_t y);
 
-// The plan: the maze seen from above as a standalone SVG, drawn from the cell grid alone. Grid
-// point (row r, column c) is at (c * sqrt(3) / 2, r) in its units, each cell a flat-topped
-// hexagon whose side is drawn where the grid holds "W" at the side's midpoint; with SOLUTION,
-// one line through the "S" points from the entrance to the exit. SEED goes into its title.
+// The plan: the maze seen from above, drawn from the cell grid alone. Grid point (row r, column c)
+// is at (c * sqrt(3) / 2, r) in its units, each cell a flat-topped hexagon whose side is drawn
+// where the grid holds "W" at the side's midpoint; with SOLUTION, one line through the "S" points
+// from the entrance to the exit. The SVG and the book draw the same geometry.
+struct PlanPoint {
+    double x, y;
+};
+struct PlanLine {
+    PlanPoint a, b;
+};
+// A line of words: its baseline starts (or, right-aligned, ends) at AT, in letters SIZE units
+// high; WIDTH is as wide as it may run.
+struct PlanWords {
+    PlanPoint at;
+    bool right_aligned;
+    double size, width;
+};
+struct MazePlan {
+    PlanPoint origin;  // the paper's top left corner, and its size
+    double width, height;
+    std::vector<PlanLine> walls;
+    // Below the entrance and below the exit, each an arrow pointing down (three corners).
+    std::array<PlanPoint, 3> entrance_arrow, exit_arrow;
+    // Which maze it is, then the ends by name, then the solution's label.
+    PlanWords caption, start, finish, solution_label;
+    std::vector<PlanPoint> route;  // empty without SOLUTION
+    int cells;                     // the maze's cells
+    int route_cells;               // on the solution, 0 when the grid has no route to the exit
+};
+// The plan's paper: its width over its height.
+double maze_plan_aspect(std::int16_t last_cell_row, std::int16_t last_cell_column);
+MazePlan maze_plan(char** cells, std::int16_t last_cell_row, std::int16_t last_cell_column, bool solution);
+constexpr const char* PLAN_START_WORD = "Start";
+constexpr const char* PLAN_FINISH_WORD = "Finish";
+constexpr const char* PLAN_SOLUTION_WORD = "Solution";
+
+// The plan as a standalone SVG; SEED goes into its title and its caption.
 // A headless run without a plan never draws one: cold keeps it small and out of the hot code.
 [[gnu::cold]] std::string maze_plan_svg(char** cells, std::int16_t last_cell_row,
                                         std::int16_t last_cell_column, const char* seed, bool solution);

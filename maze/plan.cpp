@@ -10,9 +10,7 @@
 namespace {
 const double ROOT_3 = std::sqrt(3.0);
 
-struct Point {
-    double x, y;
-};
+using Point = PlanPoint;
 
 // Grid point (row, column) in the plan's units: cell centres then form a regular lattice.
 Point grid_point(double row, double column) { return {column * ROOT_3 / 2.0, row}; }
@@ -134,51 +132,24 @@ void put_words(std::string& out, const Route& route, int cells, bool solution) {
 }
 }  // namespace
 
-std::string maze_plan_svg(char** cells, std::int16_t last_cell_row, std::int16_t last_cell_column,
-                          const char* seed, bool solution) {
-    std::string out;
-    if (last_cell_row >= MAX_CELL_ROWS || last_cell_column >= MAX_CELL_COLUMNS) return out;
-    out.reserve(24 * 1024);
-    // 180 mm wide fits A4 and US Letter with room for margins either way up.
-    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"180mm\" height=\"";
-    const double view_width = last_cell_column * ROOT_3 / 2.0 + 4.0, view_height = last_cell_row + 4.0;
-    put_number(out, 180.0 * view_height / view_width);
-    out += "mm\" viewBox=\"-2 -2 ";
-    put_number(out, view_width);
-    out += ' ';
-    put_number(out, view_height);
-    out += "\">\n<title>WENDRIL maze";
-    if (solution) out += " and its solution";
-    out += ", seed \"";
-    put_text(out, seed);
-    out += "\"</title>\n"
-           "<desc>The maze seen from above: its walls in black, arrows at the entrance and the exit";
-    if (solution) out += ", the solution as a thick red line";
-    out += ". ";
-    int cells_in_maze = 0;
+double maze_plan_aspect(std::int16_t last_cell_row, std::int16_t last_cell_column) {
+    return (last_cell_column * ROOT_3 / 2.0 + 4.0) / (last_cell_row + 4.0);
+}
+
+MazePlan maze_plan(char** cells, std::int16_t last_cell_row, std::int16_t last_cell_column, bool solution) {
+    MazePlan plan{};
+    if (last_cell_row >= MAX_CELL_ROWS || last_cell_column >= MAX_CELL_COLUMNS) return plan;
+    plan.origin = {-2.0, -2.0};
+    plan.width = last_cell_column * ROOT_3 / 2.0 + 4.0;
+    plan.height = last_cell_row + 4.0;
     for (int c = 3; c + 3 <= last_cell_column; c += 4)
-        for (int r = (c - 3) / 4 % 2 ? 4 : 2; r + 2 + 2 * ((c - 3) / 4 % 2) <= last_cell_row; r += 4) ++cells_in_maze;
+        for (int r = (c - 3) / 4 % 2 ? 4 : 2; r + 2 + 2 * ((c - 3) / 4 % 2) <= last_cell_row; r += 4) ++plan.cells;
     const Route route = find_route(cells, last_cell_row, last_cell_column);
-    put_words(out, route, cells_in_maze, solution);
-    out += "</desc>\n"
-           "<style type=\"text/css\">\n"
-           ".paper { fill: #fff; }\n"
-           ".walls { fill: none; stroke: #000; stroke-width: 0.25; stroke-linecap: round; }\n"
-           ".ends { fill: #000; }\n"
-           ".solution { fill: none; stroke: #e0301e; stroke-width: 0.8; stroke-linecap: round; "
-           "stroke-linejoin: round; }\n"
-           "</style>\n"
-           "<rect class=\"paper\" x=\"-2\" y=\"-2\" width=\"";
-    put_number(out, view_width);
-    out += "\" height=\"";
-    put_number(out, view_height);
-    out += "\"/>\n<path class=\"walls\" d=\"";
+    plan.route_cells = route.exits ? route.count : 0;
 
     // Each side of each cell once: the grid point at its midpoint says whether it is a wall.
     bool seen[MAX_CELL_ROWS][MAX_CELL_COLUMNS] = {};
     const double half_side = 2.0 / ROOT_3;
-    bool first = true;
     for (int c = 3; c + 3 <= last_cell_column; c += 4) {
         const int odd = (c - 3) / 4 % 2;
         for (int r = odd ? 4 : 2; r + 2 + 2 * odd <= last_cell_row; r += 4) {
@@ -190,47 +161,156 @@ std::string maze_plan_svg(char** cells, std::int16_t last_cell_row, std::int16_t
                 // The side runs across the half step, half a side to either hand of its midpoint.
                 const Point centre = grid_point(r, c), middle = grid_point(mr, mc);
                 const double ux = (middle.x - centre.x) / 2.0, uy = (middle.y - centre.y) / 2.0;
-                if (!first) out += ' ';
-                first = false;
-                out += 'M';
-                put_point(out, {middle.x - uy * half_side, middle.y + ux * half_side});
-                out += 'L';
-                put_point(out, {middle.x + uy * half_side, middle.y - ux * half_side});
+                plan.walls.push_back({{middle.x - uy * half_side, middle.y + ux * half_side},
+                                      {middle.x + uy * half_side, middle.y - ux * half_side}});
             }
         }
     }
-    out += "\"/>\n<path class=\"ends\" d=\"";
     // Outside the maze: an arrow down into the entrance (0, 3), another down out of the exit.
     const Point entrance = grid_point(0, 3), exit = grid_point(last_cell_row, last_cell_column - 3);
     const double arrow_gap = 0.5, arrow_length = 1.2, arrow_half_width = 0.6;
-    out += 'M';
-    put_point(out, {entrance.x - arrow_half_width, entrance.y - arrow_gap - arrow_length});
-    out += 'L';
-    put_point(out, {entrance.x + arrow_half_width, entrance.y - arrow_gap - arrow_length});
-    out += 'L';
-    put_point(out, {entrance.x, entrance.y - arrow_gap});
-    out += "Z M";
-    put_point(out, {exit.x - arrow_half_width, exit.y + arrow_gap});
-    out += 'L';
-    put_point(out, {exit.x + arrow_half_width, exit.y + arrow_gap});
-    out += 'L';
-    put_point(out, {exit.x, exit.y + arrow_gap + arrow_length});
-    out += "Z\"/>\n";
+    plan.entrance_arrow = {{{entrance.x - arrow_half_width, entrance.y - arrow_gap - arrow_length},
+                            {entrance.x + arrow_half_width, entrance.y - arrow_gap - arrow_length},
+                            {entrance.x, entrance.y - arrow_gap}}};
+    plan.exit_arrow = {{{exit.x - arrow_half_width, exit.y + arrow_gap},
+                        {exit.x + arrow_half_width, exit.y + arrow_gap},
+                        {exit.x, exit.y + arrow_gap + arrow_length}}};
+    // The words stay in the margins, clear of the cells: above the top row, below the bottom one.
+    const double size = 1.1, top_line = -0.75, bottom_line = last_cell_row + 1.55, beside = 0.9;
+    const double right = plan.origin.x + plan.width - 0.35;
+    plan.start = {{entrance.x + beside, top_line}, false, size, 5.0};
+    const double caption_left = plan.start.at.x + plan.start.width + 1.0;
+    plan.caption = {{right, top_line}, true, size, right - caption_left};
+    plan.finish = {{exit.x - beside, bottom_line}, true, size, 6.0};
+    plan.solution_label = {{0.0, bottom_line}, false, size, 12.0};
 
     if (solution) {
-        out += "<polyline class=\"solution\" points=\"";
-        put_point(out, entrance);
+        plan.route.push_back(entrance);
         int r = 2, c = 3;
-        out += ' ';
-        put_point(out, grid_point(r, c));
+        plan.route.push_back(grid_point(r, c));
         for (int i = 0; i < route.count; ++i) {
             const int q = route.sides[i];
-            out += ' ';
-            put_point(out, grid_point(r + BASE_DROW[q], c + BASE_DCOL[q]));
+            plan.route.push_back(grid_point(r + BASE_DROW[q], c + BASE_DCOL[q]));
             if ((route.exits || route.strays) && i + 1 == route.count) break;
             r += 2 * BASE_DROW[q], c += 2 * BASE_DCOL[q];
-            out += ' ';
-            put_point(out, grid_point(r, c));
+            plan.route.push_back(grid_point(r, c));
+        }
+    }
+    return plan;
+}
+
+namespace {
+// How many characters the seed line shows as, each a byte outside UTF-8 sequences.
+int characters_of(const char* text) {
+    int count = 0;
+    for (const auto* s = reinterpret_cast<const unsigned char*>(text); *s != 0; ++s)
+        if ((*s & 0xC0u) != 0x80u) ++count;
+    return count;
+}
+
+void put_line_of_words(std::string& out, const PlanWords& words, const char* text, const char* seed) {
+    out += words.right_aligned ? "<text class=\"words right\" x=\"" : "<text class=\"words\" x=\"";
+    put_number(out, words.at.x);
+    out += "\" y=\"";
+    put_number(out, words.at.y);
+    out += '"';
+    // No font's widths are known here: a line that may run too long for its place is fitted to it.
+    const int characters = characters_of(text) + (seed != nullptr ? characters_of(seed) + 2 : 0);
+    if (characters * 0.62 * words.size > words.width) {
+        out += " textLength=\"";
+        put_number(out, words.width);
+        out += "\" lengthAdjust=\"spacingAndGlyphs\"";
+    }
+    out += '>';
+    out += text;
+    if (seed != nullptr) {
+        out += '"';
+        put_text(out, seed);
+        out += '"';
+    }
+    out += "</text>\n";
+}
+
+void put_arrow(std::string& out, const std::array<PlanPoint, 3>& arrow) {
+    out += 'M';
+    put_point(out, arrow[0]);
+    out += 'L';
+    put_point(out, arrow[1]);
+    out += 'L';
+    put_point(out, arrow[2]);
+    out += 'Z';
+}
+}  // namespace
+
+std::string maze_plan_svg(char** cells, std::int16_t last_cell_row, std::int16_t last_cell_column,
+                          const char* seed, bool solution) {
+    std::string out;
+    if (last_cell_row >= MAX_CELL_ROWS || last_cell_column >= MAX_CELL_COLUMNS) return out;
+    const MazePlan plan = maze_plan(cells, last_cell_row, last_cell_column, solution);
+    out.reserve(24 * 1024);
+    // 180 mm wide fits A4 and US Letter with room for margins either way up.
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"180mm\" height=\"";
+    put_number(out, 180.0 * plan.height / plan.width);
+    out += "mm\" viewBox=\"";
+    put_point(out, plan.origin);
+    out += ' ';
+    put_number(out, plan.width);
+    out += ' ';
+    put_number(out, plan.height);
+    out += "\">\n<title>WENDRIL maze";
+    if (solution) out += " and its solution";
+    out += ", seed \"";
+    put_text(out, seed);
+    out += "\"</title>\n"
+           "<desc>The maze seen from above: its walls in black, arrows at the entrance (Start) and the exit (Finish)";
+    if (solution) out += ", the solution as a thick red line";
+    out += ". ";
+    const Route route = find_route(cells, last_cell_row, last_cell_column);
+    put_words(out, route, plan.cells, solution);
+    // Strokes only where a line is meant: a renderer that strokes by default draws no frame.
+    out += "</desc>\n"
+           "<style type=\"text/css\">\n"
+           ".paper { fill: #fff; stroke: none; }\n"
+           ".walls { fill: none; stroke: #000; stroke-width: 0.25; stroke-linecap: round; }\n"
+           ".ends { fill: #000; stroke: none; }\n"
+           ".words { font-family: sans-serif; font-size: 1.1px; fill: #000; stroke: none; }\n"
+           ".right { text-anchor: end; }\n"
+           ".solution { fill: none; stroke: #e0301e; stroke-width: 0.8; stroke-linecap: round; "
+           "stroke-linejoin: round; }\n"
+           "</style>\n"
+           "<rect class=\"paper\" x=\"";
+    put_number(out, plan.origin.x);
+    out += "\" y=\"";
+    put_number(out, plan.origin.y);
+    out += "\" width=\"";
+    put_number(out, plan.width);
+    out += "\" height=\"";
+    put_number(out, plan.height);
+    out += "\"/>\n<path class=\"walls\" d=\"";
+    bool first = true;
+    for (const PlanLine& wall : plan.walls) {
+        if (!first) out += ' ';
+        first = false;
+        out += 'M';
+        put_point(out, wall.a);
+        out += 'L';
+        put_point(out, wall.b);
+    }
+    out += "\"/>\n<path class=\"ends\" d=\"";
+    put_arrow(out, plan.entrance_arrow);
+    out += ' ';
+    put_arrow(out, plan.exit_arrow);
+    out += "\"/>\n";
+    put_line_of_words(out, plan.caption, "WENDRIL \xE2\x80\x94 ", seed);
+    put_line_of_words(out, plan.start, PLAN_START_WORD, nullptr);
+    put_line_of_words(out, plan.finish, PLAN_FINISH_WORD, nullptr);
+    if (solution) {
+        put_line_of_words(out, plan.solution_label, PLAN_SOLUTION_WORD, nullptr);
+        out += "<polyline class=\"solution\" points=\"";
+        for (std::size_t i = 0; i < plan.route.size(); ++i) {
+            if (i > 0) out += ' ';
+            put_point(out, plan.route[i]);
         }
         out += "\"/>\n";
     }

@@ -1,4 +1,6 @@
 // Seed step and the digit random generator.
+#include <cstring>
+
 #include "maze/maze.h"
 #include "platform/console/console.h"
 #include "platform/console/cursor.h"
@@ -44,6 +46,16 @@ void read_seed(std::int16_t digits[8]) {
     read_cursor(&saved_cursor.row, &saved_cursor.column, &saved_cursor.start_line,
                 &saved_cursor.end_line);
     set_cursor_shape(32, 32);
+    take_seed(seed_text, digits);
+}
+
+void take_seed(const char* seed, std::int16_t digits[8]) {
+    if (seed != seed_text) {
+        std::size_t n = 0;
+        while (n + 1 < sizeof seed_text && seed[n] != '\0') ++n;
+        std::memcpy(seed_text, seed, n);
+        seed_text[n] = '\0';
+    }
     spinner_count = 0;
     seed_text_to_digits(seed_text, digits);
     for (int k = 0; k < 8; ++k) seed_counter[k] = digits[k];

@@ -107,8 +107,14 @@ void console_write(const char* text) {
 
 bool console_output_is_terminal() { return tty_output_is_terminal(); }
 
+namespace {
+bool spinner_hidden = false;
+}  // namespace
+
+void console_hide_spinner() { spinner_hidden = true; }
+
 void console_show_spinner(std::uint8_t row, std::uint8_t column, char c) {
-    if (!tty_output_is_terminal()) return;
+    if (spinner_hidden || !tty_output_is_terminal()) return;
     spinner.row = row;
     spinner.column = column;
     spinner.character = c;

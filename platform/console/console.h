@@ -10,6 +10,8 @@ void console_write(const char* text);   // written and shown at once
 // before anything else is written or shown. Off a terminal nothing is drawn.
 void console_show_spinner(std::uint8_t row, std::uint8_t column, char c);
 void console_flush_spinner();
+// For a program whose standard output carries its results (the book): no spinner is drawn.
+void console_hide_spinner();
 // The spinner's character is wiped when the phases end, and the cursor left where it stood.
 void console_erase_spinner();
 // Reads one line byte by byte, no read-ahead. Stores at most SIZE - 1 bytes and a zero;

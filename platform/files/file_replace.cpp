@@ -103,10 +103,30 @@ int take_over(int fd, const Replaced& replaced) {
     return fchmod(fd, mode) == 0 ? 0 : errno;
 }
 
+// Copies the file open on FROM, from its start, into TO.
+int copy_whole(int to, int from) {
+    unsigned char block[64 * 1024];
+    for (off_t at = 0;;) {
+        const ssize_t n = pread(from, block, sizeof block, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return 0;
+        if (int error = write_whole(to, block, static_cast<std::size_t>(n)); error != 0) return error;
+        at += n;
+    }
+}
+
+// What the new file is made of: BYTES, or when FROM is not -1 the file open on FROM.
+struct Source {
+    const void* bytes;
+    std::size_t count;
+    int from;
+};
+
 // A file with a fresh name beside TARGET, for file systems without nameless files; a signal
 // while it is written removes it.
 ReplaceResult replace_through_named(const char* directory, const char* target, const Replaced& replaced,
-                                    const void* bytes, std::size_t count) {
+                                    const Source& source) {
     sigset_t before;
     signals_hold_endings(&before);
     char temporary_path[PATH_MAX];
@@ -136,7 +156,7 @@ ReplaceResult replace_through_named(const char* directory, const char* target, c
         return {error, true};
     }
     error = take_over(fd, replaced);
-    if (error == 0) error = write_whole(fd, bytes, count);
+    if (error == 0) error = source.from >= 0 ? copy_whole(fd, source.from) : write_whole(fd, source.bytes, source.count);
     if (close(fd) != 0 && error == 0) error = errno;
     signals_hold_endings(&before);
     if (error == 0 && rename(temporary_path, target) != 0) error = errno;
@@ -147,23 +167,34 @@ ReplaceResult replace_through_named(const char* directory, const char* target, c
 }
 }  // namespace
 
-ReplaceResult file_replace(const char* target, const void* bytes, std::size_t count) {
-    char directory[PATH_MAX];
+namespace {
+// The folder of TARGET, or false when it does not fit.
+bool directory_of(const char* target, char* directory, std::size_t size) {
     const char* slash = std::strrchr(target, '/');
     std::size_t length = slash == nullptr ? 1 : (slash == target ? 1 : static_cast<std::size_t>(slash - target));
-    if (length >= sizeof directory) return {ENAMETOOLONG, true};
+    if (length >= size) return false;
     if (slash == nullptr) std::memcpy(directory, ".", 2);
     else {
         std::memcpy(directory, slash == target ? "/" : target, length);
         directory[length] = '\0';
     }
+    return true;
+}
+
+// Kernels and file systems without nameless files say so in these ways.
+bool no_nameless_files(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+bool cannot_link_nameless(int error) { return error == ENOENT || error == EPERM || error == EOPNOTSUPP; }
+}  // namespace
+
+ReplaceResult file_replace(const char* target, const void* bytes, std::size_t count) {
+    char directory[PATH_MAX];
+    if (!directory_of(target, directory, sizeof directory)) return {ENAMETOOLONG, true};
     const Replaced replaced = what_is_replaced(target);
     // Nameless while it is written: nothing to remove if the run ends meanwhile, even by SIGKILL.
     int fd = file_above_standard_descriptors(open(directory, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
     if (fd < 0) {
         int e = errno;
-        // Kernels and file systems without nameless files say so in these ways.
-        if (e == EOPNOTSUPP || e == EISDIR || e == EINVAL) return replace_through_named(directory, target, replaced, bytes, count);
+        if (no_nameless_files(e)) return replace_through_named(directory, target, replaced, {bytes, count, -1});
         return {e, true};
     }
     int error = take_over(fd, replaced);
@@ -171,9 +202,98 @@ ReplaceResult file_replace(const char* target, const void* bytes, std::size_t co
     bool cannot_link = false;
     if (error == 0) {
         error = name_and_rename(fd, directory, target);
-        cannot_link = error == ENOENT || error == EPERM || error == EOPNOTSUPP;
+        cannot_link = cannot_link_nameless(error);
     }
     close(fd);
-    if (cannot_link) return replace_through_named(directory, target, replaced, bytes, count);
+    if (cannot_link) return replace_through_named(directory, target, replaced, {bytes, count, -1});
+    return {error, false};
+}
+
+// The stream writes into a nameless file beside TARGET, read back into a named one only where
+// the nameless file cannot be given a name; where there are no nameless files, into one of a
+// fresh name from the start, kept for the signals to remove.
+bool file_replace_begin(ReplaceStream* stream, const char* target) {
+    *stream = ReplaceStream{};
+    if (std::strlen(target) >= sizeof stream->target || !directory_of(target, stream->directory, sizeof stream->directory)) {
+        stream->error = ENAMETOOLONG;
+        stream->making_the_new_file = true;
+        return false;
+    }
+    std::strcpy(stream->target, target);
+    const Replaced replaced = what_is_replaced(target);
+    stream->replaces_regular_file = replaced.regular_file;
+    stream->replaced = replaced.status;
+    int fd = file_above_standard_descriptors(open(stream->directory, O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
+    if (fd < 0 && no_nameless_files(errno)) {
+        sigset_t before;
+        signals_hold_endings(&before);
+        int error = EEXIST;
+        for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+            if (!fresh_name(stream->directory, stream->temporary_path, sizeof stream->temporary_path)) {
+                error = ENAMETOOLONG;
+                break;
+            }
+            fd = open(stream->temporary_path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            error = fd >= 0 ? 0 : errno;
+        }
+        if (error == 0) {
+            owned_files_keep_temporary(stream->temporary_path);
+            fd = file_above_standard_descriptors(fd);
+            if (fd < 0) {
+                error = errno;
+                unlink(stream->temporary_path);
+                owned_files_drop_temporary();
+            }
+        }
+        signals_release_endings(&before);
+        if (error != 0) {
+            errno = error;
+            fd = -1;
+        }
+        stream->named = fd >= 0;
+    }
+    if (fd < 0) {
+        stream->error = errno;
+        stream->making_the_new_file = true;
+        return false;
+    }
+    stream->fd = fd;
+    stream->error = take_over(fd, replaced);
+    return stream->error == 0;
+}
+
+bool file_replace_write(ReplaceStream* stream, const void* bytes, std::size_t count) {
+    if (stream->error == 0 && stream->fd >= 0) stream->error = write_whole(stream->fd, bytes, count);
+    return stream->error == 0;
+}
+
+ReplaceResult file_replace_end(ReplaceStream* stream, bool keep) {
+    if (stream->fd < 0) return {stream->error, stream->making_the_new_file};
+    int error = stream->error != 0 ? stream->error : keep ? 0 : ECANCELED;
+    if (!stream->named) {
+        bool cannot_link = false;
+        if (error == 0) {
+            error = name_and_rename(stream->fd, stream->directory, stream->target);
+            cannot_link = cannot_link_nameless(error);
+        }
+        ReplaceResult result{error, false};
+        if (cannot_link) {
+            Replaced replaced;
+            replaced.regular_file = stream->replaces_regular_file;
+            replaced.status = stream->replaced;
+            result = replace_through_named(stream->directory, stream->target, replaced, {nullptr, 0, stream->fd});
+        }
+        close(stream->fd);
+        stream->fd = -1;
+        return result;
+    }
+    if (close(stream->fd) != 0 && error == 0) error = errno;
+    stream->fd = -1;
+    sigset_t before;
+    signals_hold_endings(&before);
+    if (error == 0 && rename(stream->temporary_path, stream->target) != 0) error = errno;
+    if (error != 0) unlink(stream->temporary_path);
+    owned_files_drop_temporary();
+    signals_release_endings(&before);
     return {error, false};
 }

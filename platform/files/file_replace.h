@@ -1,6 +1,8 @@
 // A file replaced whole or not at all: the screen file.
 #pragma once
+#include <climits>
 #include <cstddef>
+#include <sys/stat.h>
 
 // Writes BYTES to a new file and renames it over TARGET, so TARGET is either the old file or
 // the whole new one. The new file is made beside TARGET without a name while it is written
@@ -14,3 +16,22 @@ struct ReplaceResult {
     bool making_the_new_file;  // the failure was in making the new file beside TARGET
 };
 ReplaceResult file_replace(const char* target, const void* bytes, std::size_t count);
+
+// The same replace for a file made in parts, never held whole (the book): begun, written to,
+// then ended, which renames it over TARGET when KEEP and nothing failed, and otherwise leaves
+// TARGET as it was and nothing beside it. Writes after a failure do nothing; begin and write
+// say whether all is well so far. End it on every path that began it.
+struct ReplaceStream {
+    int fd = -1;
+    int error = 0;
+    bool making_the_new_file = false;
+    bool named = false;  // under a fresh name (no nameless files here), kept for the signals
+    bool replaces_regular_file = false;
+    struct stat replaced {};
+    char directory[PATH_MAX] = {};
+    char target[PATH_MAX] = {};
+    char temporary_path[PATH_MAX] = {};
+};
+bool file_replace_begin(ReplaceStream* stream, const char* target);
+bool file_replace_write(ReplaceStream* stream, const void* bytes, std::size_t count);
+ReplaceResult file_replace_end(ReplaceStream* stream, bool keep);

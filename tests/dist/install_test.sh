@@ -15,12 +15,14 @@ DESTDIR="$dest" "$source/scripts/install" "$build" "$prefix" >"$work/install.log
 
 id=io.github.wendril.wendril
 expected="755 bin/wendril
+755 bin/wendril-book
 755 libexec/wendril/wendril-launch
 644 share/applications/$id.desktop
 644 share/doc/wendril/install_manifest.txt
 644 share/icons/hicolor/128x128/apps/wendril.png
 644 share/icons/hicolor/256x256/apps/wendril.png
 644 share/icons/hicolor/48x48/apps/wendril.png
+644 share/man/man6/wendril-book.6.gz
 644 share/man/man6/wendril.6.gz
 644 share/metainfo/$id.metainfo.xml"
 actual="$(cd "$dest$prefix" && find . ! -type d -printf '%m %P\n' | sort -k 2)"

@@ -28,8 +28,9 @@ holder() {
     '{ split($0, p, ": "); if (substr(p[2], length(p[2]) - length(l) + 1) == l) { sub(/:.*/, "", p[1]); print p[1] } }' |
     head -n 1
 }
-linked="$( (for library in $(objdump -p "$work/deb/wendril" | awk '$1 == "NEEDED" { print $2 }'); do
-  holder "$library"; done; echo libpng16-16) | sort -u)"
+# wendril-book's too, and the font it lays its text out in.
+linked="$( (for library in $(objdump -p "$work/deb/wendril" "$work/deb/wendril-book" | awk '$1 == "NEEDED" { print $2 }'); do
+  holder "$library"; done; echo libpng16-16; echo fonts-dejavu-core) | sort -u)"
 depends="$(field Depends)"
 named="$(echo "$depends" | tr ',' '\n' | awk '{ print $1 }' | sort -u)"
 [ -n "$linked" ] && [ "$named" = "$linked" ] ||
@@ -38,6 +39,7 @@ named="$(echo "$depends" | tr ',' '\n' | awk '{ print $1 }' | sort -u)"
 contents="$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print substr($1, 1, 10), $6 }' | sort -k 2)"
 id=io.github.wendril.wendril
 expected="-rwxr-xr-x ./usr/games/wendril
+-rwxr-xr-x ./usr/games/wendril-book
 -rwxr-xr-x ./usr/libexec/wendril/wendril-launch
 -rw-r--r-- ./usr/share/applications/$id.desktop
 -rw-r--r-- ./usr/share/doc/wendril/changelog.Debian.gz
@@ -45,6 +47,7 @@ expected="-rwxr-xr-x ./usr/games/wendril
 -rw-r--r-- ./usr/share/icons/hicolor/128x128/apps/wendril.png
 -rw-r--r-- ./usr/share/icons/hicolor/256x256/apps/wendril.png
 -rw-r--r-- ./usr/share/icons/hicolor/48x48/apps/wendril.png
+-rw-r--r-- ./usr/share/man/man6/wendril-book.6.gz
 -rw-r--r-- ./usr/share/man/man6/wendril.6.gz
 -rw-r--r-- ./usr/share/metainfo/$id.metainfo.xml"
 [ "$contents" = "$expected" ] || fail "package contents differ:$(diff <(echo "$expected") <(echo "$contents"))"

@@ -8,6 +8,7 @@
 
 #include "maze/maze.h"
 #include "maze_grids.h"
+#include "tests/support/display_support.h"
 #include "tests/support/plan_check.h"
 #include "tests/support/support.h"
 
@@ -200,4 +201,47 @@ TEST(Plan, ItsWordsAreTheRouteOnTheGrid) {
         EXPECT_EQ(c, LAST_CELL_COLUMN - 3);
         EXPECT_EQ(cells, marked);
     }
+}
+
+// The plan says which maze it is, in words a renderer prints: the caption with the seed, Start and
+// Finish by the two ends, Solution on the solution's plan, all SVG text in a generic family; the
+// paper and the marks are not stroked.
+TEST(Plan, ItsWordsSayWhichMazeItIs) {
+    if (std::string missing = missing_plan_tools(); !missing.empty()) GTEST_SKIP() << "missing: " << missing;
+    const SeedMaze maze = maze_of_seed("hello\n");
+    TempDirectory dir;
+    struct Case {
+        std::string seed, caption;
+    } const cases[] = {
+        {"hello", "WENDRIL \xE2\x80\x94 \"hello\""},
+        {"a<b&c", "WENDRIL \xE2\x80\x94 \"a<b&c\""},
+        {"h\xE9llo", "WENDRIL \xE2\x80\x94 \"h\xEF\xBF\xBDllo\""},
+    };
+    for (const Case& c : cases)
+        for (bool solution : {false, true}) {
+            SCOPED_TRACE(c.seed + (solution ? " solution" : ""));
+            const std::string path = dir.path + "/plan.svg";
+            write_text(path, plan_of(maze.cells, c.seed, solution));
+            auto xpath = [&](const std::string& expression) {
+                int status = -1;
+                std::string out = shell_output("xmllint --xpath " + shell_quote(expression) + " " + shell_quote(path) +
+                                                   " 2>/dev/null", &status);
+                if (!out.empty() && out.back() == '\n') out.pop_back();
+                return out;
+            };
+            const std::string texts = "//*[local-name()='text']";
+            EXPECT_EQ(xpath("string(" + texts + "[@class='words right'][1])"), c.caption);
+            EXPECT_EQ(xpath("count(" + texts + "[.='Start'])"), "1");
+            EXPECT_EQ(xpath("count(" + texts + "[.='Finish'])"), "1");
+            EXPECT_EQ(xpath("count(" + texts + "[.='Solution'])"), solution ? "1" : "0");
+            EXPECT_EQ(xpath("count(" + texts + ")"), solution ? "4" : "3");
+            const std::string style = xpath("string(//*[local-name()='style'])");
+            EXPECT_NE(style.find(".words { font-family: sans-serif;"), std::string::npos) << style;
+            EXPECT_NE(style.find(".paper { fill: #fff; stroke: none; }"), std::string::npos);
+            EXPECT_NE(style.find(".ends { fill: #000; stroke: none; }"), std::string::npos);
+        }
+    // A seed too long for its place is fitted to it, not run over the Start.
+    const std::string long_plan = plan_of(maze.cells, std::string(200, 'W'), false);
+    EXPECT_NE(long_plan.find("lengthAdjust=\"spacingAndGlyphs\""), std::string::npos);
+    EXPECT_EQ(plan_of(maze.cells, "hello", false).find("lengthAdjust"), std::string::npos);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <sstream>
 
 #include "maze/maze.h"
@@ -209,4 +210,15 @@ std::string plan_faults(const std::string& svg_path, const std::vector<std::stri
         if (route_points < 15) fault("the cell grid holds no route");
     }
     return faults;
+}
+
+std::vector<UnitSide> wall_sides(const std::vector<std::string>& cells) {
+    std::vector<UnitSide> walls;
+    std::set<std::pair<int, int>> seen;
+    std::string unused;
+    for (const auto& centre : centres())
+        for (const Side& s : sides_of(centre[0], centre[1], &unused))
+            if (cells[s.row][s.column] == 'W' && seen.insert({s.row, s.column}).second)
+                walls.push_back({s.a.x, s.a.y, s.b.x, s.b.y});
+    return walls;
 }

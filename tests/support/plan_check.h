@@ -22,3 +22,10 @@ std::string xml_faults(const std::string& svg_path);
 // the exit; with SOLUTION, a line of another colour over every "S" point and every step between
 // them, and over no cell centre off the route. Empty when there is none.
 std::string plan_faults(const std::string& svg_path, const std::vector<std::string>& cells, bool solution);
+
+// The walls CELLS has, each side once, in the plan's units (the point of row r and column c at
+// (c * sqrt(3) / 2, r)): from, to.
+struct UnitSide {
+    double x1, y1, x2, y2;
+};
+std::vector<UnitSide> wall_sides(const std::vector<std::string>& cells);

@@ -80,6 +80,14 @@ std::string wendril_binary() {
     return b != nullptr ? b : "./wendril";
 }
 
+std::string book_binary() {
+    const std::string wendril = wendril_binary();
+    const std::size_t slash = wendril.rfind('/');
+    const std::string book = (slash == std::string::npos ? std::string(".") : wendril.substr(0, slash)) + "/wendril-book";
+    // Absolute: tests run it from folders of their own.
+    return std::filesystem::absolute(book).string();
+}
+
 std::string why_no_unprivileged_run() {
     struct stat root;
     if (geteuid() != 0 || stat("/", &root) != 0 || (root.st_mode & S_IXOTH) != 0) return "";
@@ -134,7 +142,7 @@ void exec_wendril_in_child(const RunOptions& options) {
     setrlimit(RLIMIT_CORE, &no_core);
     for (int s : options.ignored_signals) signal(s, SIG_IGN);
     if (options.output_closed) close(1);
-    std::string binary = binary_for(options);
+    std::string binary = options.program.empty() ? binary_for(options) : options.program;
     if (options.unprivileged && geteuid() == 0) {
         if (setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
     }

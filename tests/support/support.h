@@ -51,6 +51,7 @@ struct RunOptions {
     bool unprivileged = false;  // when run as root, drop to user nobody so permissions apply
     std::vector<int> ignored_signals = {};  // ignored when it starts, as nohup or trap '' would leave them
     bool output_closed = false;  // standard output closed when it starts
+    std::string program = "";    // another built program to run (book_binary()); empty: wendril
 };
 ProgramResult run_program(const RunOptions& options);
 // In a forked child with its descriptors in place: the directory, settings and limits of
@@ -58,6 +59,8 @@ ProgramResult run_program(const RunOptions& options);
 [[noreturn]] void exec_wendril_in_child(const RunOptions& options);
 
 std::string wendril_binary();
+// wendril-book, built beside wendril.
+std::string book_binary();
 // Empty when a run with `unprivileged` can be made here, else why not: as root, the run drops to
 // nobody, and a root directory that other users cannot search lets no program of theirs start.
 std::string why_no_unprivileged_run();
