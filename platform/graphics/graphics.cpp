@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/console/console.h"
+#include "platform/keys/keys.h"
 #include "platform/system/memory.h"
 #include "platform/system/printable.h"
 #include "platform/displays/screen_file.h"
@@ -192,8 +193,8 @@ int window_or_terminal_key() {
     if (!tty_input_is_terminal()) return window_wait_key(-1);
     for (;;) {
         int key = window_wait_key(WINDOW_STEP_MS);
-        if (key != CONSOLE_NO_KEY) return key;
-        key = console_next_key(0);
+        if (key != KEYS_NONE) return key;
+        key = keys_next(0);
         if (key >= 0) return key;
     }
 }
@@ -247,8 +248,8 @@ int wait_key() {
         if (open_kind == DisplayKind::terminal) terminal_display_show(framebuffer);
     }
     for (;;) {
-        int key = console_next_key(-1);
-        if (key != CONSOLE_NO_KEY) return key;
+        int key = keys_next(-1);
+        if (key != KEYS_NONE) return key;
         // The console returns early only to let a display redraw: after a resize, or a stop.
         if (open_kind == DisplayKind::terminal) terminal_display_redraw_if_changed();
     }

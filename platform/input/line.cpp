@@ -1,5 +1,6 @@
 #include "platform/input/line.h"
 
+#include "platform/input/character_width.h"
 #include "platform/input/key_decoder.h"
 
 LineReader line_start(char* buffer, int size) { return LineReader{buffer, size, 0, false}; }
@@ -20,19 +21,63 @@ namespace {
 constexpr std::size_t MOST_TYPED = 4096;
 
 bool continues(unsigned char c) { return (c & 0xc0) == 0x80; }
+unsigned char byte_at(const std::string& text, std::size_t at) { return static_cast<unsigned char>(text[at]); }
 
-std::size_t character_before(const std::string& text, std::size_t at) {
-    if (at == 0) return 0;
-    --at;
-    while (at > 0 && continues(static_cast<unsigned char>(text[at]))) --at;
+// A unit is a byte that does not continue a character, with the continuation bytes after it:
+// a whole character, or the broken piece a terminal sent.
+std::size_t unit_end(const std::string& text, std::size_t at) {
+    if (at >= text.size()) return text.size();
+    ++at;
+    while (at < text.size() && continues(byte_at(text, at))) ++at;
     return at;
 }
 
-std::size_t character_after(const std::string& text, std::size_t at) {
-    if (at >= text.size()) return text.size();
-    ++at;
-    while (at < text.size() && continues(static_cast<unsigned char>(text[at]))) ++at;
+std::size_t unit_start_before(const std::string& text, std::size_t at) {
+    if (at == 0) return 0;
+    --at;
+    while (at > 0 && continues(byte_at(text, at))) --at;
     return at;
+}
+
+// What a unit is: a code point, or none when its bytes are no UTF-8.
+constexpr char32_t NO_CHARACTER = 0xFFFFFFFF;
+char32_t code_point(const std::string& text, std::size_t from, std::size_t to) {
+    const unsigned char lead = byte_at(text, from);
+    const std::size_t length = to - from;
+    if (lead < 0x80) return length == 1 ? lead : NO_CHARACTER;
+    std::size_t expected = lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3 : lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
+    if (expected == 0 || length != expected) return NO_CHARACTER;
+    char32_t c = lead & (0x7f >> expected);
+    for (std::size_t k = from + 1; k < to; ++k) c = (c << 6) | (byte_at(text, k) & 0x3f);
+    constexpr char32_t SMALLEST[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < SMALLEST[expected] || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff)) return NO_CHARACTER;
+    return c;
+}
+
+bool control(char32_t c) { return c < 0x20 || c == 0x7f; }
+bool shown_as_replacement(char32_t c) { return c == NO_CHARACTER || (c >= 0x80 && c < 0xa0); }
+
+std::size_t unit_columns(const std::string& text, std::size_t from, std::size_t to) {
+    const char32_t c = code_point(text, from, to);
+    if (shown_as_replacement(c)) return 1;
+    if (control(c)) return 2;
+    return static_cast<std::size_t>(character_columns(c));
+}
+
+// A character as the screen shows it: a unit and the units drawn over it.
+std::size_t character_after(const std::string& text, std::size_t at) {
+    at = unit_end(text, at);
+    for (std::size_t next = unit_end(text, at); at < text.size() && unit_columns(text, at, next) == 0; next = unit_end(text, at))
+        at = next;
+    return at;
+}
+
+std::size_t character_before(const std::string& text, std::size_t at) {
+    for (;;) {
+        std::size_t from = unit_start_before(text, at);
+        if (from == 0 || unit_columns(text, from, at) != 0) return from;
+        at = from;
+    }
 }
 }  // namespace
 
@@ -40,21 +85,22 @@ LineStep line_edit_key(LineEdit* line, int key, const LineControls& controls) {
     std::string& text = line->text;
     std::size_t& cursor = line->cursor;
     if (key == '\n' || key == '\r') return LineStep::ended;
-    if (key == controls.end_of_input && key != 0 && text.empty()) return LineStep::end_of_input;
+    if (key == 0) return LineStep::editing;
+    if (key == controls.end_of_input && text.empty()) return LineStep::end_of_input;
     if (key == controls.erase || key == 0x7f || key == '\b') {
         std::size_t from = character_before(text, cursor);
         text.erase(from, cursor - from);
         cursor = from;
-    } else if (key == controls.kill && key != 0) {
+    } else if (key == controls.kill) {
         text.erase(0, cursor);
         cursor = 0;
-    } else if (key == KEY_LEFT || key == 0x02) {
+    } else if (key == KEY_LEFT || key == KEY_CTRL_B) {
         cursor = character_before(text, cursor);
-    } else if (key == KEY_RIGHT || key == 0x06) {
+    } else if (key == KEY_RIGHT || key == KEY_CTRL_F) {
         cursor = character_after(text, cursor);
-    } else if (key == KEY_HOME || key == 0x01) {
+    } else if (key == KEY_HOME || key == KEY_CTRL_A) {
         cursor = 0;
-    } else if (key == KEY_END || key == 0x05) {
+    } else if (key == KEY_END || key == KEY_CTRL_E) {
         cursor = text.size();
     } else if (key == KEY_DELETE) {
         text.erase(cursor, character_after(text, cursor) - cursor);
@@ -73,7 +119,52 @@ void line_insert(LineEdit* line, const std::string& character) {
 
 std::size_t line_columns(const std::string& text, std::size_t from, std::size_t to) {
     std::size_t n = 0;
-    for (std::size_t i = from; i < to && i < text.size(); ++i)
-        if (!continues(static_cast<unsigned char>(text[i]))) ++n;
+    if (to > text.size()) to = text.size();
+    for (std::size_t at = from; at < to;) {
+        std::size_t end = unit_end(text, at);
+        n += unit_columns(text, at, end);
+        at = end;
+    }
     return n;
+}
+
+void line_shown(const std::string& text, std::size_t from, std::size_t to, std::string* out) {
+    if (to > text.size()) to = text.size();
+    for (std::size_t at = from; at < to;) {
+        std::size_t end = unit_end(text, at);
+        const char32_t c = code_point(text, at, end);
+        if (shown_as_replacement(c)) {
+            out->append("\xef\xbf\xbd");
+        } else if (control(c)) {
+            out->push_back('^');
+            out->push_back(static_cast<char>(c ^ 0x40));
+        } else {
+            out->append(text, at, end - at);
+        }
+        at = end;
+    }
+}
+
+LineView line_view(const LineEdit& line, std::size_t first, std::size_t room) {
+    const std::string& text = line.text;
+    if (room == 0) room = 1;
+    if (first > line.cursor) first = line.cursor;
+    // A mark typed where the view began belongs to the character before it.
+    if (first < line.cursor) first = character_before(text, character_after(text, first));
+    // The cursor stays inside the room: the view starts as late as it must, never earlier.
+    std::size_t column = line_columns(text, first, line.cursor);
+    while (first < line.cursor && column >= room) {
+        std::size_t next = character_after(text, first);
+        column -= line_columns(text, first, next);
+        first = next;
+    }
+    std::size_t last = first, shown = 0;
+    while (last < text.size()) {
+        std::size_t next = character_after(text, last);
+        std::size_t more = line_columns(text, last, next);
+        if (shown + more > room) break;
+        shown += more;
+        last = next;
+    }
+    return LineView{first, last, column};
 }
