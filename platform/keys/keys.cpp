@@ -82,7 +82,8 @@ int keys_next(int timeout_ms, std::string* bytes) {
             terminal_state_take_again();
             break;
         }
-        if (tty_wait_input(timeout_ms) != TtyWait::ready) break;
+        // Waiting for ever, the read itself waits: a signal ends it as it would end the poll.
+        if (timeout_ms >= 0 && tty_wait_input(timeout_ms) != TtyWait::ready) break;
         Read r = read_into_typed();
         if (r == Read::interrupted) break;
         if (r == Read::ended) ended = true;
