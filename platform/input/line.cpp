@@ -151,12 +151,20 @@ LineView line_view(const LineEdit& line, std::size_t first, std::size_t room) {
     if (first > line.cursor) first = line.cursor;
     // A mark typed where the view began belongs to the character before it.
     if (first < line.cursor) first = character_before(text, character_after(text, first));
-    // The cursor stays inside the room: the view starts as late as it must, never earlier.
+    // The cursor stays inside the room: the view starts as late as it must, and no later than
+    // leaves room before the cursor empty while there is more line to show there.
     std::size_t column = line_columns(text, first, line.cursor);
     while (first < line.cursor && column >= room) {
         std::size_t next = character_after(text, first);
         column -= line_columns(text, first, next);
         first = next;
+    }
+    while (first > 0) {
+        std::size_t before = character_before(text, first);
+        std::size_t wider = column + line_columns(text, before, first);
+        if (wider >= room) break;
+        first = before;
+        column = wider;
     }
     std::size_t last = first, shown = 0;
     while (last < text.size()) {

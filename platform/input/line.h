@@ -44,7 +44,7 @@ std::size_t line_columns(const std::string& text, std::size_t from, std::size_t 
 void line_shown(const std::string& text, std::size_t from, std::size_t to, std::string* out);
 // The part of the line shown in ROOM columns: from FIRST to LAST, the cursor COLUMN columns
 // after FIRST and always inside the room. FIRST is where the last view began: the line scrolls
-// sideways only as far as the cursor needs.
+// sideways only as far as the cursor needs, and back when the line before the cursor shrinks.
 struct LineView {
     std::size_t first, last, column;
 };

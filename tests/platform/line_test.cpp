@@ -74,6 +74,14 @@ TEST(LineView, ALongLineScrollsByWholeCharactersAndTheCursorStaysInTheRoom) {
     EXPECT_EQ(view.first, 0u);
     EXPECT_EQ(view.column, 0u);
     EXPECT_EQ(line_columns(line.text, view.first, view.last), 52u);
+    // Erased back to a few characters, the line is seen whole again.
+    line.cursor = line.text.size();
+    view = line_view(line, 0, 53);
+    line.text.erase(0, line.text.size() - 3 * WIDE.size());
+    line.cursor = line.text.size();
+    view = line_view(line, view.first > line.cursor ? line.cursor : view.first, 53);
+    EXPECT_EQ(view.first, 0u);
+    EXPECT_EQ(view.column, 6u);
     // A room narrower than a character shows nothing rather than too much.
     line.cursor = line.text.size();
     view = line_view(line, 0, 1);
