@@ -1,5 +1,5 @@
-// Console service: text on standard output, the spinner, the seed line and keys from standard
-// input, all on the terminal device (tty.h).
+// Console service: text on standard output, the spinner, and the seed line from standard
+// input, all on the terminal device (tty.h); keys come from platform/keys/keys.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -21,13 +21,6 @@ int console_read_line(char* buffer, int size);
 void console_discard_input();           // drops what the program holds: nothing
 void console_clear_screen();            // ESC[H ESC[2J on a terminal, nothing elsewhere
 bool console_output_is_terminal();
-
-// One whole key (its value as key_value gives it) from what was typed ahead, then from
-// standard input; answers to the terminal's questions are read on the way and never count.
-// From a pipe, one byte. CONSOLE_NO_KEY after TIMEOUT_MS (-1: never) or when a signal came first.
-constexpr int CONSOLE_END = -1;
-constexpr int CONSOLE_NO_KEY = -2;
-int console_next_key(int timeout_ms);
 
 // Test hook: use these descriptors in place of standard input and output (-1 keeps one); the
 // console, the device and the terminal's answers start afresh.

@@ -181,6 +181,8 @@ bool screen_file_replace(const std::string& path, const void* bytes, std::size_t
     ReplaceResult replaced = file_replace(path.c_str(), bytes, count);
     if (replaced.error == 0) return true;
     *reason = std::strerror(replaced.error);
+    // The folder was there when the run began.
+    if (replaced.making_the_new_file && replaced.error == ENOENT) *reason = "its folder was removed during the run";
     if (replaced.making_the_new_file && replaced.error == EACCES && access(path.c_str(), W_OK) == 0) {
         // Rewritten in place, a failure halfway would destroy the old picture.
         *reason += " (its directory cannot take the new file that replaces it; the file itself is never rewritten in place)";

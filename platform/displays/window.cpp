@@ -5,7 +5,7 @@
 #include <SDL.h>
 #endif
 
-#include "platform/console/console.h"
+#include "platform/keys/keys.h"
 #include "platform/system/library.h"
 #include "platform/picture/picture.h"
 #include "platform/input/key_decoder.h"
@@ -39,7 +39,7 @@ bool window_open(std::string* reason) {
     return false;
 }
 void window_show(const std::uint8_t*) {}
-int window_wait_key(int) { return CONSOLE_END; }
+int window_wait_key(int) { return KEYS_END; }
 void window_close() {}
 
 #else
@@ -264,7 +264,7 @@ int window_wait_key(int timeout_ms) {
         // Polled, not waited for: SDL 2.26 can leave its wake-up aimed at a destroyed window,
         // and the X error that follows ends the process without its clean-up.
         if (sdl.poll_event(&event) == 0) {
-            if (timeout_ms >= 0 && waited >= timeout_ms) return CONSOLE_NO_KEY;
+            if (timeout_ms >= 0 && waited >= timeout_ms) return KEYS_NONE;
             sdl.delay(WAIT_STEP_MS);
             waited += static_cast<int>(WAIT_STEP_MS);
             continue;
@@ -290,7 +290,7 @@ int window_wait_key(int timeout_ms) {
                 break;
         }
     }
-    return CONSOLE_END;
+    return KEYS_END;
 }
 
 void window_close() {

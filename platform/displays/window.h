@@ -5,7 +5,7 @@
 
 bool window_open(std::string* reason);
 void window_show(const std::uint8_t* framebuffer);
-// A key as the console gives it; CONSOLE_END when the window is closed, CONSOLE_NO_KEY when
+// A key as keys_next gives it; KEYS_END when the window is closed, KEYS_NONE when
 // TIMEOUT_MS (-1: never) passed first.
 int window_wait_key(int timeout_ms);
 void window_close();

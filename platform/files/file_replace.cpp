@@ -45,6 +45,16 @@ bool fresh_name(const char* directory, char* path, std::size_t size) {
     return n > 0 && static_cast<std::size_t>(n) < size;
 }
 
+// TEMPORARY, whole, becomes TARGET. A regular file there is removed first rather than renamed
+// over: on ext4 a rename over a file makes the kernel write the new one out at once, and a save
+// of the same name soon after waits for it (the second wait's file, a run after a run).
+// For that moment there is no file at TARGET, never a part of one.
+int rename_into_place(const char* temporary, const char* target) {
+    struct stat old;
+    if (lstat(target, &old) == 0 && S_ISREG(old.st_mode)) unlink(target);
+    return rename(temporary, target) == 0 ? 0 : errno;
+}
+
 // The temporary gets its name and becomes TARGET with ending signals held, so that a signal
 // finds it either nameless, or named and owned, or gone.
 int name_and_rename(int fd, const char* directory, const char* target) {
@@ -65,10 +75,8 @@ int name_and_rename(int fd, const char* directory, const char* target) {
     }
     if (error == 0) {
         owned_files_keep_temporary(temporary_path);
-        if (rename(temporary_path, target) != 0) {
-            error = errno;
-            unlink(temporary_path);
-        }
+        error = rename_into_place(temporary_path, target);
+        if (error != 0) unlink(temporary_path);
         owned_files_drop_temporary();
     }
     signals_release_endings(&before);
@@ -159,7 +167,7 @@ ReplaceResult replace_through_named(const char* directory, const char* target, c
     if (error == 0) error = source.from >= 0 ? copy_whole(fd, source.from) : write_whole(fd, source.bytes, source.count);
     if (close(fd) != 0 && error == 0) error = errno;
     signals_hold_endings(&before);
-    if (error == 0 && rename(temporary_path, target) != 0) error = errno;
+    if (error == 0) error = rename_into_place(temporary_path, target);
     if (error != 0) unlink(temporary_path);
     owned_files_drop_temporary();
     signals_release_endings(&before);
@@ -195,6 +203,9 @@ ReplaceResult file_replace(const char* target, const void* bytes, std::size_t co
     if (fd < 0) {
         int e = errno;
         if (no_nameless_files(e)) return replace_through_named(directory, target, replaced, {bytes, count, -1});
+        // A folder deleted while the run held it (the current one, say) refuses with EPERM.
+        struct stat folder;
+        if (stat(directory, &folder) == 0 && folder.st_nlink == 0) e = ENOENT;
         return {e, true};
     }
     int error = take_over(fd, replaced);

@@ -4,8 +4,9 @@
 #include <cstddef>
 #include <sys/stat.h>
 
-// Writes BYTES to a new file and renames it over TARGET, so TARGET is either the old file or
-// the whole new one. The new file is made beside TARGET without a name while it is written
+// Writes BYTES to a new file and gives it TARGET's name, so TARGET is the old file, the whole
+// new one, or for a moment none (a regular file there is removed just before the new one is
+// named, not renamed over: see rename_into_place). The new file is made beside TARGET without a name while it is written
 // where the file system allows, else under a fresh name of its own, never through a link; a
 // symbolic link at TARGET is replaced, not followed. The new file takes over a regular file's
 // permissions, owner and group (those the process may give it; a group it cannot keep gets no

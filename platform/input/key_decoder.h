@@ -71,4 +71,9 @@ constexpr int KEY_RIGHT = 0x102;
 constexpr int KEY_HOME = 0x103;
 constexpr int KEY_END = 0x104;
 constexpr int KEY_DELETE = 0x105;
+// The same moves on the control keys, as shells take them: Home, Left, End, Right.
+constexpr int KEY_CTRL_A = 0x01;
+constexpr int KEY_CTRL_B = 0x02;
+constexpr int KEY_CTRL_E = 0x05;
+constexpr int KEY_CTRL_F = 0x06;
 int line_key_value(const std::string& bytes, std::size_t start, std::size_t length);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -90,6 +91,22 @@ void tty_move_cursor(int row, int column) {
     char text[TTY_MOVE_LENGTH];
     tty_cursor_move(text, row, column);
     tty_write_control(text);
+}
+
+TtySize tty_size() {
+    winsize size{};
+    if (!tty_output_is_terminal() || ioctl(device.output, TIOCGWINSZ, &size) != 0) return TtySize{};
+    return TtySize{size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel};
+}
+
+TtyEditing tty_editing_characters() {
+    termios settings{};
+    if (!tty_input_is_terminal() || tcgetattr(device.input, &settings) != 0) return TtyEditing{};
+    auto character = [&](int index) {
+        cc_t c = settings.c_cc[index];
+        return c == _POSIX_VDISABLE || c == 0 ? -1 : static_cast<int>(c);
+    };
+    return TtyEditing{character(VERASE), character(VKILL), character(VEOF)};
 }
 
 bool tty_hold_keys() {

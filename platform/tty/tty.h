@@ -26,6 +26,19 @@ std::size_t tty_cursor_move(char* text, int row, int column);
 constexpr int TTY_POSITION_SAVED = 255;
 void tty_move_cursor(int row, int column);
 
+// The window's size in cells (and pixels, 0 where the terminal does not say); all 0 when output
+// is no terminal or does not tell.
+struct TtySize {
+    int columns = 0, rows = 0, x_pixels = 0, y_pixels = 0;
+};
+TtySize tty_size();
+// The terminal's own editing characters (from its settings); -1 where it has none, and never
+// NUL, which is how a terminal says a character is unset.
+struct TtyEditing {
+    int erase = -1, kill = -1, end_of_input = -1;
+};
+TtyEditing tty_editing_characters();
+
 // Keys raw and without echo while anyone holds them; the terminal's settings are put back
 // when the last hold is released. False (and nothing to release) when input is no terminal.
 bool tty_hold_keys();

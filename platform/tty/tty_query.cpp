@@ -47,6 +47,7 @@ std::string questions() {
 struct Query {
     bool asked = false;
     bool sent = false;
+    timespec sent_at{0, 0};
     TerminalAnswer answers;
 };
 Query query;
@@ -61,8 +62,8 @@ void ask() {
     if (!tty_takes_escapes() || !tty_hold_keys()) return;
     tty_write_control(questions().c_str());
     query.sent = true;
-    timespec sent_at;
-    clock_gettime(CLOCK_MONOTONIC, &sent_at);
+    clock_gettime(CLOCK_MONOTONIC, &query.sent_at);
+    const timespec& sent_at = query.sent_at;
     std::string reply;
     std::size_t read = 0;
     while (!query.answers.complete && read < MOST_READ) {
@@ -96,7 +97,13 @@ const TerminalAnswer& tty_answers() {
     return query.answers;
 }
 
-bool tty_query_report_awaited() { return query.sent && !query.answers.complete; }
+long tty_query_window_left_ms() {
+    if (!query.sent || query.answers.complete) return 0;
+    long left = TTY_ANSWER_WINDOW_MS - milliseconds_since(query.sent_at);
+    return left > 0 ? left : 0;
+}
+
+bool tty_query_report_awaited() { return tty_query_window_left_ms() > 0; }
 
 void tty_query_late_answer(const std::string& bytes, std::size_t length) {
     // Only the end of it matters now: later reads know nothing more is due.

@@ -8,7 +8,8 @@
 file(GLOB web_backend_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/*.cpp)
 set_property(TARGET wendril_platform PROPERTY SOURCES ${web_backend_sources}
   ${CMAKE_SOURCE_DIR}/platform/picture/framebuffer.cpp ${CMAKE_SOURCE_DIR}/platform/picture/picture.cpp
-  ${CMAKE_SOURCE_DIR}/platform/input/line.cpp ${CMAKE_SOURCE_DIR}/platform/system/memory.cpp
+  ${CMAKE_SOURCE_DIR}/platform/input/line.cpp ${CMAKE_SOURCE_DIR}/platform/input/character_width.cpp
+  ${CMAKE_SOURCE_DIR}/platform/system/memory.cpp
   ${CMAKE_SOURCE_DIR}/platform/system/write_all.cpp ${CMAKE_SOURCE_DIR}/platform/text/utf8.cpp)
 
 function(wendril_web_page)

@@ -1,6 +1,9 @@
 // The command line, the usage text and the title, as a user sees them from the built program.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <sys/stat.h>
+
 #include "tests/support/support.h"
 
 namespace {
@@ -127,15 +130,67 @@ TEST(Settings, ValuesQuotedBackShowTheirControlCharacters) {
     }
 }
 
-TEST(Settings, AScreenFileThatCannotBeWrittenIsReportedAfterTheDisplayClosed) {
+TEST(Settings, AFileThatCannotBeWrittenIsReportedBeforeThePrompt) {
+    struct Case {
+        std::string setting, message;
+        bool unprivileged;  // the folder is closed by its permissions, which bind root nowhere
+    } cases[] = {
+        {"WENDRIL_SCREEN=no/such/dir/out.pbm",
+         "wendril: cannot write the screen file \"no/such/dir/out.pbm\": its folder \"no/such/dir\" does not exist\n", false},
+        {"WENDRIL_PLAN=nowhere/plan-%d.svg",
+         "wendril: cannot write the plan file \"nowhere/plan-1.svg\": its folder \"nowhere\" does not exist\n", false},
+        {"WENDRIL_SCREEN=file/out.png",
+         "wendril: cannot write the screen file \"file/out.png\": its folder \"file\" is not a folder\n", false},
+        {"WENDRIL_PLAN=closed/plan.svg",
+         "wendril: cannot write the plan file \"closed/plan.svg\": its folder \"closed\" cannot take a new file "
+         "(Permission denied); the file is replaced by a new one, never rewritten in place\n", true},
+        {"WENDRIL_SCREEN=out.pbm",
+         "wendril: cannot write the screen file \"out.pbm\": the current folder cannot take a new file "
+         "(Permission denied); the file is replaced by a new one, never rewritten in place\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        if (c.unprivileged && !why_no_unprivileged_run().empty()) continue;
+        TempDirectory dir;
+        ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+        std::FILE* file = std::fopen((dir.path + "/file").c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fclose(file);
+        ASSERT_EQ(mkdir((dir.path + "/closed").c_str(), 0555), 0);
+        ASSERT_EQ(chmod((dir.path + "/closed").c_str(), 0555), 0);
+        RunOptions o;
+        o.input = "hello\nS\nx";
+        o.directory = c.setting == "WENDRIL_SCREEN=out.pbm" ? dir.path + "/closed" : dir.path;
+        o.env = {"WENDRIL_DISPLAY=none", c.setting};
+        o.unprivileged = c.unprivileged;
+        ProgramResult r = run_program(o);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "") << "the run began";
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(directory_entries(dir.path), (std::vector<std::string>{"closed", "file"}));
+        EXPECT_EQ(directory_entries(dir.path + "/closed"), std::vector<std::string>{});
+    }
+}
+
+TEST(Settings, TheDisplayIsNamedInAnyCase) {
+    for (const char* display : {"NONE", "None", "none"}) {
+        SCOPED_TRACE(display);
+        TempDirectory dir;
+        RunOptions o;
+        o.input = "hello\nx";
+        o.directory = dir.path;
+        o.env = {std::string("WENDRIL_DISPLAY=") + display, "WENDRIL_SCREEN=out.pbm"};
+        ProgramResult r = run_program(o);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(file_exists(dir.path + "/out.pbm"));
+    }
+    // Taken as the window, which this desktop-less run cannot open: said as such, not refused.
     TempDirectory dir;
     RunOptions o;
     o.input = "hello\nx";
     o.directory = dir.path;
-    o.env = {"WENDRIL_DISPLAY=none", "WENDRIL_SCREEN=no/such/dir/out.pbm"};
+    o.env = {"WENDRIL_DISPLAY=Window", "WENDRIL_SCREEN=out.pbm"};
     ProgramResult r = run_program(o);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("no/such/dir/out.pbm"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;
-    EXPECT_FALSE(file_exists(dir.path + "/WENDRIL.MEM"));
+    EXPECT_EQ(r.err.find("it must be window, terminal or none"), std::string::npos) << r.err;
+    EXPECT_NE(r.out, "") << "refused before the run";
 }

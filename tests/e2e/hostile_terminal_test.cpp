@@ -181,6 +181,37 @@ TEST(HostileTerminal, TypingWhileTheTerminalIsAskedDoesNotStretchTheWait) {
     EXPECT_TRUE(run.settings_restored());
 }
 
+TEST(HostileTerminal, ALateAnswerBrokenByAPauseIsStillNoKey) {
+    // The answers come after the wait for them, and a pause longer than any key's splits the
+    // device attributes: what follows the pause finishes the answer while answers are due, and
+    // becomes keys only once that window has closed.
+    struct Case {
+        const char* name;
+        int second_half_after_ms;  // from the questions
+        bool ends_the_picture;
+    };
+    const Case cases[] = {{"within the window", 700, false}, {"after the window", 3600, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory dir;
+        PtyRun run(dir.path, {});
+        ASSERT_GT(run.pid, 0);
+        ASSERT_TRUE(up_to_the_questions(run));
+        const std::size_t asked_at = run.output.size();
+        ASSERT_TRUE(run.wait_for(ALTERNATE_SCREEN, 10000, asked_at)) << "the picture waited for the answer";
+        run.wait_for("\x01 not written", 500);
+        run.send("\x1b[?62;");
+        run.wait_for("\x01 not written", c.second_half_after_ms - 500);
+        run.send("4c");
+        run.wait_for("\x01 not written", 400);
+        EXPECT_EQ(run.ended(0), c.ends_the_picture) << "an answer's rest was taken for a key";
+        run.send("q");
+        ASSERT_TRUE(run.ended(10000));
+        EXPECT_EQ(run.status, 0) << run.error();
+        EXPECT_TRUE(run.settings_restored());
+    }
+}
+
 TEST(HostileTerminal, ADumbTerminalGetsNoControlSequenceAndNoTerminalDisplay) {
     struct Case {
         const char* name;

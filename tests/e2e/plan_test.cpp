@@ -112,7 +112,9 @@ TEST(PlanFile, BadSettingsStopTheRunBeforeItStarts) {
         std::string setting, message;
     } cases[] = {
         {"WENDRIL_PLAN=maze.png", "wendril: WENDRIL_PLAN is \"maze.png\"; it must name a file ending in .svg\n"},
-        {"WENDRIL_PLAN=.svg", "wendril: WENDRIL_PLAN is \".svg\"; it must name a file ending in .svg\n"},
+        {"WENDRIL_PLAN=.svg", "wendril: WENDRIL_PLAN is \".svg\"; it must name a file before its ending, as in maze.svg\n"},
+        {"WENDRIL_PLAN=maps/.svg", "wendril: WENDRIL_PLAN is \"maps/.svg\"; it must name a file before its ending"},
+        {"WENDRIL_SCREEN=nowhere/maze.png", "wendril: cannot write the screen file \"nowhere/maze.png\": its folder"},
         {"WENDRIL_PLAN=maze-%s.svg",
          "wendril: WENDRIL_PLAN is \"maze-%s.svg\"; \"%s\" is no form it takes: %d stands for the number of the wait "
          "(1 the picture, 2 the solution), %% for a percent sign\n"},
@@ -145,13 +147,4 @@ TEST(PlanFile, AnUnwritablePlanFailsAsAnUnwritableScreenFile) {
     EXPECT_NE(r.err.find("wendril: cannot write the plan file \"plan.svg\": Is a directory\n"), std::string::npos) << r.err;
     EXPECT_EQ(directory_entries(dir.path), (std::vector<std::string>{"plan.svg", "s-1.pbm", "s-2.pbm"}));
     EXPECT_EQ(directory_entries(dir.path + "/plan.svg"), std::vector<std::string>{});
-
-    // A missing folder: the numbered name that failed is the one named.
-    TempDirectory missing;
-    r = run_program(headless(missing.path, "hello\nq", {"WENDRIL_PLAN=nowhere/plan-%d.svg"}));
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("wendril: cannot write the plan file \"nowhere/plan-1.svg\": No such file or directory\n"),
-              std::string::npos)
-        << r.err;
-    EXPECT_EQ(directory_entries(missing.path), std::vector<std::string>{});
 }
