@@ -4,6 +4,7 @@
 
 #include "book/book.h"
 #include "platform/pdf/pdf.h"
+#include "platform/text/utf8.h"
 
 bool paper_of_name(const std::string& name, Paper* paper) {
     if (strcasecmp(name.c_str(), "a4") == 0) *paper = Paper::a4;
@@ -54,23 +55,11 @@ namespace {
 // The Unicode scalar value of the well-formed UTF-8 character at S (N bytes left), and its
 // length; 0 when there is none.
 int utf8_character(const unsigned char* s, std::size_t n, std::uint32_t* code) {
-    const unsigned char b = s[0];
-    int length = 0;
-    std::uint32_t c = 0;
-    if (b < 0x80) length = 1, c = b;
-    else if (b >= 0xC2 && b <= 0xDF) length = 2, c = b & 0x1Fu;
-    else if (b >= 0xE0 && b <= 0xEF) length = 3, c = b & 0x0Fu;
-    else if (b >= 0xF0 && b <= 0xF4) length = 4, c = b & 0x07u;
-    else return 0;
-    if (static_cast<std::size_t>(length) > n) return 0;
-    for (int k = 1; k < length; ++k) {
-        if ((s[k] & 0xC0u) != 0x80u) return 0;
-        c = (c << 6) | (s[k] & 0x3Fu);
+    if (s[0] < 0x80) {
+        *code = s[0];
+        return 1;
     }
-    if ((length == 3 && c < 0x800) || (length == 4 && c < 0x10000) || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
-        return 0;
-    *code = c;
-    return length;
+    return static_cast<int>(utf8_character_length(s, n, code));
 }
 
 // Characters that show nothing, or move the text about, are no part of a label.
