@@ -37,7 +37,6 @@ web_configure = cmake -S ./ -B $(call path,$(WEB_BUILD)) $(1) -DCMAKE_BUILD_TYPE
 all: program
 
 program:
-	@scripts/install-deps run
 	@$(call build_locked,$(BUILD),,--target wendril)
 
 # ARGS are words for the shell, as in any make command line: make run ARGS=INVERT. `./wendril-dev
@@ -53,7 +52,6 @@ configure-tests:
 	@$(lock) && $(call configure,$(BUILD),$(test_flags) $(web_page_flag))
 
 test:
-	@scripts/install-deps test
 	@$(call build_locked,$(BUILD),$(test_flags) $(web_page_flag))
 	@$(MAKE) web-build WEB_CMAKE_FLAGS=-DWENDRIL_WERROR=ON
 	@cd $(call path,$(BUILD)) && ctest --output-on-failure -j $(JOBS)
@@ -63,13 +61,11 @@ test:
 	@scripts/fuzz 20 $(call path,$(BUILD)-fuzz)
 
 fuzz:
-	@scripts/install-deps test
 	@scripts/fuzz $(FUZZ_SECONDS) $(call path,$(BUILD)-fuzz)
 
 # The page in $(WEB_BUILD)/page: index.html, wendril.js, wendril.wasm and sw.js for any static
 # server, and wendril.html, the whole page in one file that also works opened from the disk.
 web:
-	@scripts/install-deps web
 	@$(MAKE) web-build
 	@echo "make web: $(WEB_BUILD)/page (serve it, e.g. python3 -m http.server --bind 127.0.0.1 -d $(WEB_BUILD)/page; or open $(WEB_BUILD)/page/wendril.html)"
 
@@ -80,14 +76,12 @@ web-build:
 # The page against the native program, in turns: Enter to the picture, and the page's load time.
 # Chromium is driven by the test's npm modules, which npm ci puts in the build folder.
 bench-web:
-	@scripts/install-deps test
 	@$(call build_locked,$(BUILD),,--target wendril web_test_modules)
 	@$(MAKE) web-build
 	@WENDRIL_WEB_MODULES=$(call path,$(BUILD)/web-modules/node_modules) \
 	  node bench/web.mjs --page $(call path,$(WEB_BUILD)/page) --wendril $(call path,$(BUILD)/wendril)
 
 bench:
-	@scripts/install-deps bench
 	@scripts/bench
 
 # PREFIX (default /usr/local) and DESTDIR as usual: make install PREFIX=/opt/wendril DESTDIR=/tmp/stage.
@@ -113,13 +107,11 @@ uninstall:
 # The package is built apart, in $(BUILD)-deb, with Debian's hardening flags (dpkg-buildflags).
 DEB_BUILD ?= $(BUILD)-deb
 deb:
-	@scripts/install-deps deb
 	@scripts/deb-build $(call path,$(DEB_BUILD)) $(JOBS)
 
 # The package installed, removed and purged by piuparts in a clean Debian 12 root (needs root; the
 # base root is made once with debootstrap and kept in PIUPARTS_CACHE, default /var/cache/wendril-piuparts).
 piuparts:
-	@scripts/install-deps piuparts
 	@scripts/deb-build $(call path,$(DEB_BUILD)) $(JOBS)
 	@scripts/piuparts $(call path,$(DEB_BUILD))
 

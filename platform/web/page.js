@@ -771,8 +771,8 @@
   // turn of the page.
   function instantiate(imports, receive) {
     var instance = new WebAssembly.Instance(compiled, imports);
-    receive(instance, compiled);
-    return instance.exports;
+    // Emscripten may hand back the exports wrapped (an async wait's rewinding): those are the ones.
+    return receive(instance, compiled) || instance.exports;
   }
 
   // The module: from its bytes inlined in the single-file page (gzip, base64), or fetched beside
