@@ -51,14 +51,21 @@ web_page_flag = -DWENDRIL_WEB_PAGE=$(call q,$(if $(filter /%,$(WEB_BUILD)),$(WEB
 configure-tests:
 	@$(lock) && $(call configure,$(BUILD),$(test_flags) $(web_page_flag))
 
+# Each ctest run notes its results (test-results.xml), from which the last lines say what was
+# skipped and why.
+ctest_run = cd $(call path,$(1)) && ctest --output-on-failure -j $(JOBS) --output-junit test-results.xml
+absolute = $(call q,$(if $(filter /%,$(1)),$(1),$(CURDIR)/$(1)))
+
 test:
 	@$(call build_locked,$(BUILD),$(test_flags) $(web_page_flag))
 	@$(MAKE) web-build WEB_CMAKE_FLAGS=-DWENDRIL_WERROR=ON
-	@cd $(call path,$(BUILD)) && ctest --output-on-failure -j $(JOBS)
+	@scripts/deb-build $(call path,$(DEB_BUILD)) $(JOBS)
+	@export WENDRIL_DEB_BUILD=$(call absolute,$(DEB_BUILD)) && $(call ctest_run,$(BUILD))
 	@$(call configure,$(BUILD)-sanitize,$(test_flags) -DWENDRIL_SANITIZE=ON -DWENDRIL_SUMMARY=OFF -DCMAKE_BUILD_TYPE=Debug)
 	@cmake --build $(call path,$(BUILD)-sanitize) -j $(JOBS)
-	@cd $(call path,$(BUILD)-sanitize) && ctest --output-on-failure -j $(JOBS)
+	@$(call ctest_run,$(BUILD)-sanitize)
 	@scripts/fuzz 20 $(call path,$(BUILD)-fuzz)
+	@scripts/test-summary $(call path,$(BUILD)/test-results.xml) $(call path,$(BUILD)-sanitize/test-results.xml)
 
 fuzz:
 	@scripts/fuzz $(FUZZ_SECONDS) $(call path,$(BUILD)-fuzz)
