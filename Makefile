@@ -42,7 +42,6 @@ web_configure = cmake -S ./ -B $(call path,$(WEB_BUILD)) $(1) -DCMAKE_BUILD_TYPE
 all: program
 
 program:
-	@scripts/install-deps run
 	@$(call build_locked,$(BUILD),$(install_dirs),--target wendril wendril-book)
 
 # ARGS are words for the shell, as in any make command line: make run ARGS=INVERT. `./wendril-dev
@@ -60,25 +59,29 @@ bench_flag = -DWENDRIL_BENCH=ON
 configure-tests:
 	@$(lock) && $(call configure,$(BUILD),$(test_flags) $(bench_flag) $(web_page_flag) $(install_dirs))
 
+# Each ctest run notes its results (test-results.xml), from which the last lines say what was
+# skipped and why.
+ctest_run = cd $(call path,$(1)) && ctest --output-on-failure -j $(JOBS) --output-junit test-results.xml
+absolute = $(call q,$(if $(filter /%,$(1)),$(1),$(CURDIR)/$(1)))
+
 test:
-	@scripts/install-deps test
 	@$(call build_locked,$(BUILD),$(test_flags) $(bench_flag) $(web_page_flag) $(install_dirs))
 	@$(MAKE) web-build WEB_CMAKE_FLAGS=-DWENDRIL_WERROR=ON
-	@cd $(call path,$(BUILD)) && ctest --output-on-failure -j $(JOBS)
+	@scripts/deb-build $(call path,$(DEB_BUILD)) $(JOBS)
+	@export WENDRIL_DEB_BUILD=$(call absolute,$(DEB_BUILD)) && $(call ctest_run,$(BUILD))
 	@$(call configure,$(BUILD)-sanitize,$(test_flags) -DWENDRIL_SANITIZE=ON -DWENDRIL_SUMMARY=OFF -DCMAKE_BUILD_TYPE=Debug)
 	@cmake --build $(call path,$(BUILD)-sanitize) -j $(JOBS)
-	@cd $(call path,$(BUILD)-sanitize) && ctest --output-on-failure -j $(JOBS)
+	@$(call ctest_run,$(BUILD)-sanitize)
 	@scripts/fuzz 20 $(call path,$(BUILD)-fuzz)
 	@scripts/debian-check --nocheck $(JOBS) || [ $$? -eq 77 ]
+	@scripts/test-summary $(call path,$(BUILD)/test-results.xml) $(call path,$(BUILD)-sanitize/test-results.xml)
 
 fuzz:
-	@scripts/install-deps test
 	@scripts/fuzz $(FUZZ_SECONDS) $(call path,$(BUILD)-fuzz)
 
 # The page in $(WEB_BUILD)/page: index.html, wendril.js, wendril.wasm and sw.js for any static
 # server, and wendril.html, the whole page in one file that also works opened from the disk.
 web:
-	@scripts/install-deps web
 	@$(MAKE) web-build
 	@echo "make web: $(WEB_BUILD)/page (serve it, e.g. python3 -m http.server --bind 127.0.0.1 -d $(WEB_BUILD)/page; or open $(WEB_BUILD)/page/wendril.html)"
 
@@ -89,7 +92,6 @@ web-build:
 # The page against the native program, in turns: Enter to the picture, and the page's load time.
 # Chromium is driven by the test's npm modules, which npm ci puts in the build folder.
 bench-web:
-	@scripts/install-deps test
 	@$(call build_locked,$(BUILD),$(bench_flag),--target wendril time_run web_test_modules)
 	@$(MAKE) web-build
 	@WENDRIL_WEB_MODULES=$(call path,$(BUILD)/web-modules/node_modules) \
@@ -97,7 +99,6 @@ bench-web:
 	  --time-run $(call path,$(BUILD)/bench/time_run)
 
 bench:
-	@scripts/install-deps bench
 	@scripts/bench-book
 	@scripts/bench
 
@@ -129,13 +130,11 @@ uninstall:
 # The package is built apart, in $(BUILD)-deb, with Debian's hardening flags (dpkg-buildflags).
 DEB_BUILD ?= $(BUILD)-deb
 deb:
-	@scripts/install-deps deb
 	@scripts/deb-build $(call path,$(DEB_BUILD)) $(JOBS)
 
 # The package installed, removed and purged by piuparts in a clean Debian 12 root (needs root; the
 # base root is made once with debootstrap and kept in PIUPARTS_CACHE, default /var/cache/wendril-piuparts).
 piuparts:
-	@scripts/install-deps piuparts
 	@scripts/deb-build $(call path,$(DEB_BUILD)) $(JOBS)
 	@scripts/piuparts $(call path,$(DEB_BUILD))
 

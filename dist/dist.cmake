@@ -118,8 +118,9 @@ include(CPack)
 if(build_tests AND NOT WENDRIL_SANITIZE)
   set(dist_tests ${CMAKE_SOURCE_DIR}/tests/dist)
   add_test(NAME Install.IntoATemporaryDestdirAndOutAgain
-    COMMAND ${dist_tests}/install_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} ${PROJECT_VERSION})
-  # The package is built apart with Debian's flags, as make deb builds it.
+    COMMAND ${dist_tests}/install_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} ${PROJECT_VERSION}
+      ${WENDRIL_INSTALL_BINDIR})
+  # The package make deb built, apart, with Debian's flags; make test builds it before the tests.
   add_test(NAME Install.DebianPackage
     COMMAND ${dist_tests}/package_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} ${PROJECT_VERSION}
       ${WENDRIL_HOMEPAGE})
@@ -127,6 +128,7 @@ if(build_tests AND NOT WENDRIL_SANITIZE)
     COMMAND ${dist_tests}/launcher_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
   add_test(NAME Install.AgainAndOverAnOlderOneThenUninstallHeldToThePrefix
     COMMAND ${dist_tests}/uninstall_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+  set_tests_properties(Install.DebianPackage PROPERTIES SKIP_RETURN_CODE 77)
   add_test(NAME Install.ReadmePicturesAndIconsAreTheProgramsOwn
     COMMAND ${dist_tests}/pictures_test.sh $<TARGET_FILE:wendril> ${CMAKE_SOURCE_DIR})
   add_test(NAME Install.ManPageExamplesDoWhatTheySay

@@ -21,6 +21,19 @@ draws_hello() {
   [ ! -e "$run/WENDRIL.MEM" ] || fail "the $1 program left WENDRIL.MEM"
 }
 
+# metainfo_valid FILE: appstreamcli validate --pedantic passes FILE and has nothing to say, but for
+# AppStream before 1.0 (Debian 12), which does not know <developer> yet and notes it as unknown.
+metainfo_valid() {
+  appstreamcli validate --pedantic --no-net "$1" >"$work/appstream.log" 2>&1 ||
+    fail "appstreamcli validate: $(cat "$work/appstream.log")"
+  local notes
+  notes="$(grep '^[EWIP]:' "$work/appstream.log")"
+  if appstreamcli --version | grep -q 'AppStream version: 0\.'; then
+    notes="$(grep -v '^I: [^ ]*:[0-9]*: unknown-tag developer$' <<<"$notes")"
+  fi
+  [ -z "$notes" ] || fail "appstreamcli validate --pedantic: $(cat "$work/appstream.log")"
+}
+
 # finish WHAT: the summary line and the status.
 finish() {
   [ "$failures" -eq 0 ] && echo "$1: as expected"

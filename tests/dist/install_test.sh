@@ -2,8 +2,8 @@
 # make install into a temporary DESTDIR: the files and modes, a stripped program, the man page, the
 # desktop entry and the AppStream metainfo, the installed program's picture, and make uninstall
 # removing what the install made and nothing else.
-#   install_test.sh BUILD SOURCE VERSION
-build="$1" source="$2" version="$3"
+#   install_test.sh BUILD SOURCE VERSION BINDIR   (BINDIR: the program's folder under the prefix)
+build="$1" source="$2" version="$3" bindir="${4:-bin}"
 source "$(dirname "$0")/common.sh"
 
 dest="$work/dest"
@@ -14,8 +14,8 @@ DESTDIR="$dest" "$source/scripts/install" "$build" "$prefix" >"$work/install.log
   { cat "$work/install.log"; fail "scripts/install"; exit 1; }
 
 id=io.github.wendril.wendril
-expected="755 bin/wendril
-755 bin/wendril-book
+expected="755 $bindir/wendril
+755 $bindir/wendril-book
 755 libexec/wendril/wendril-launch
 644 share/applications/$id.desktop
 644 share/doc/wendril/install_manifest.txt
@@ -25,10 +25,11 @@ expected="755 bin/wendril
 644 share/man/man6/wendril-book.6.gz
 644 share/man/man6/wendril.6.gz
 644 share/metainfo/$id.metainfo.xml"
+expected="$(sort -k 2 <<<"$expected")"
 actual="$(cd "$dest$prefix" && find . ! -type d -printf '%m %P\n' | sort -k 2)"
 [ "$actual" = "$expected" ] || fail "installed files differ:$(diff <(echo "$expected") <(echo "$actual"))"
 
-program="$dest$prefix/bin/wendril"
+program="$dest$prefix/$bindir/wendril"
 kind="$(file "$program")"
 grep -q ', stripped' <<<"$kind" || fail "the installed program is not stripped: $kind"
 sections="$(readelf -SW "$program")"
@@ -58,7 +59,7 @@ problems="$(desktop-file-validate "$entry" 2>&1)"
 grep -qx 'Terminal=true' "$entry" || fail "the desktop entry does not open a terminal"
 grep -qx "Exec=\"$prefix/libexec/wendril/wendril-launch\"" "$entry" ||
   fail "the desktop entry does not run the installed launcher: $(grep '^Exec=' "$entry")"
-grep -qx "program='$prefix/bin/wendril'" "$dest$prefix/libexec/wendril/wendril-launch" ||
+grep -qx "program='$prefix/$bindir/wendril'" "$dest$prefix/libexec/wendril/wendril-launch" ||
   fail "the launcher does not name the installed program"
 # The launches themselves: tests/dist/launcher_test.sh.
 
@@ -67,9 +68,7 @@ for size in 48 128 256; do
   [ "$got" = "${size}x${size}" ] || fail "the ${size}x${size} icon is $got"
 done
 # The metainfo, and the tree it stands in: its desktop entry and icons found.
-appstreamcli validate --pedantic --no-net "$dest$prefix/share/metainfo/$id.metainfo.xml" >"$work/appstream.log" 2>&1 ||
-  fail "appstreamcli validate: $(cat "$work/appstream.log")"
-grep -q '^[EWIP]:' "$work/appstream.log" && fail "appstreamcli validate --pedantic: $(cat "$work/appstream.log")"
+metainfo_valid "$dest$prefix/share/metainfo/$id.metainfo.xml"
 
 # Run from a directory of the user's, as after a real install.
 draws_hello installed "$program"
@@ -77,7 +76,7 @@ draws_hello installed "$program"
 # NOSTRIP=1 keeps the symbols.
 DESTDIR="$work/unstripped" NOSTRIP=1 "$source/scripts/install" "$build" "$prefix" >/dev/null 2>&1 ||
   fail "scripts/install with NOSTRIP=1"
-grep -q 'not stripped' <<<"$(file "$work/unstripped$prefix/bin/wendril")" || fail "NOSTRIP=1 stripped the program"
+grep -q 'not stripped' <<<"$(file "$work/unstripped$prefix/$bindir/wendril")" || fail "NOSTRIP=1 stripped the program"
 
 # Something of the user's beside the program's files must survive the uninstall.
 touch "$dest$prefix/share/applications/other.desktop"

@@ -1,35 +1,39 @@
 #!/usr/bin/env bash
-# The Debian package as make deb builds it (scripts/deb-build, in a folder of its own): its control
-# fields and contents, lintian --pedantic with no tag at all, its desktop entry and metainfo, and the
-# packaged program's picture; the README names the package of this version and the project's home.
+# The Debian package that make deb built (make test builds it first): its control fields and
+# contents, lintian --pedantic with no tag at all, its desktop entry and metainfo, and the packaged
+# program's picture; the README names the package of this version and the project's home.
 #   package_test.sh BUILD SOURCE VERSION HOMEPAGE
+# The package is looked for in WENDRIL_DEB_BUILD, else in make deb's folder beside BUILD.
 build="$1" source="$2" version="$3" homepage="$4"
 source "$(dirname "$0")/common.sh"
 # The package's version: this one and debian/changelog's revision.
 version="$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version)"
 
-"$source/scripts/deb-build" "$work/deb" 2 >"$work/deb-build.log" 2>&1 ||
-  { cat "$work/deb-build.log"; fail "scripts/deb-build"; exit 1; }
-deb="$work/deb/wendril_${version}_amd64.deb"
-[ -f "$deb" ] || { fail "no $(basename "$deb"): $(ls "$work/deb")"; exit 1; }
+folder="${WENDRIL_DEB_BUILD:-$build-deb}"
+arch="$(dpkg --print-architecture)"
+deb="$folder/wendril_${version}_$arch.deb"
+[ -f "$deb" ] || { echo "SKIP: no package $deb (make deb builds it; make test does so before its tests)"; exit 77; }
+[ ! "$deb" -ot "$build/wendril" ] ||
+  { echo "SKIP: the package $deb is older than this build's program (make deb builds it again)"; exit 77; }
 
 field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = wendril ] || fail "Package: $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
-[ "$(field Architecture)" = amd64 ] || fail "Architecture: $(field Architecture)"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
 [ "$(field Recommends)" = "libsdl2-2.0-0, libchafa0" ] || fail "Recommends: $(field Recommends)"
 [ "$(field Section)" = games ] || fail "Section: $(field Section)"
 [ "$(field Homepage)" = "$homepage" ] || fail "Homepage: $(field Homepage)"
 grep -q "$homepage/issues" <<<"$(field Description)" || fail "the description does not say where to report problems"
 # Depends is what the program needs: the packages that hold the libraries it links, and libpng's,
 # which it may open itself; no more, no fewer.
+multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null)"
 holder() {
-  dpkg -S "*/x86_64-linux-gnu/$1" 2>/dev/null | awk -v l="/$1" \
+  dpkg -S "*/$multiarch/$1" 2>/dev/null | awk -v l="/$1" \
     '{ split($0, p, ": "); if (substr(p[2], length(p[2]) - length(l) + 1) == l) { sub(/:.*/, "", p[1]); print p[1] } }' |
     head -n 1
 }
 # wendril-book's too, and the font it lays its text out in.
-linked="$( (for library in $(objdump -p "$work/deb/wendril" "$work/deb/wendril-book" | awk '$1 == "NEEDED" { print $2 }'); do
+linked="$( (for library in $(objdump -p "$folder/wendril" "$folder/wendril-book" | awk '$1 == "NEEDED" { print $2 }'); do
   holder "$library"; done; echo libpng16-16; echo fonts-dejavu-core) | sort -u)"
 depends="$(field Depends)"
 named="$(echo "$depends" | tr ',' '\n' | awk '{ print $1 }' | sort -u)"
@@ -69,9 +73,7 @@ problems="$(desktop-file-validate "$work/root/usr/share/applications/$id.desktop
 grep -qx 'Exec="/usr/libexec/wendril/wendril-launch"' "$work/root/usr/share/applications/$id.desktop" &&
   grep -qx "program='/usr/games/wendril'" "$work/root/usr/libexec/wendril/wendril-launch" ||
   fail "the package's desktop entry and launcher do not name the installed paths"
-appstreamcli validate --pedantic --no-net "$work/root/usr/share/metainfo/$id.metainfo.xml" >"$work/appstream.log" 2>&1 ||
-  fail "appstreamcli validate: $(cat "$work/appstream.log")"
-grep -q '^[EWIP]:' "$work/appstream.log" && fail "appstreamcli validate --pedantic: $(cat "$work/appstream.log")"
+metainfo_valid "$work/root/usr/share/metainfo/$id.metainfo.xml"
 grep -qx 'License: MIT' "$work/root/usr/share/doc/wendril/copyright" || fail "the copyright file names no MIT licence"
 # Debian's hardening: read-only relocations bound at start, a position-independent program, the
 # fortified functions.
@@ -80,7 +82,7 @@ grep -q 'FLAGS.*BIND_NOW' <<<"$elf" || fail "the packaged program is not bound n
 grep -q GNU_RELRO <<<"$elf" || fail "the packaged program has no RELRO"
 grep -q '__[a-z]*printf_chk' <<<"$elf" || fail "the packaged program has no fortified functions"
 
-grep -q "wendril_${version}_amd64.deb" "$source/README.md" || fail "README.md does not name wendril_${version}_amd64.deb"
+grep -Eq "wendril_${version//./\\.}_[a-z0-9]+\.deb" "$source/README.md" || fail "README.md does not name the package wendril_${version}_ARCH.deb"
 grep -q "$homepage" "$source/README.md" || fail "README.md does not name the project's home, $homepage"
 grep -q "$homepage" "$source/dist/wendril.6.in" "$work/root/usr/share/doc/wendril/copyright" ||
   fail "the copyright file does not name the project's home"

@@ -4,7 +4,8 @@
 # lock first, so the order is forced, not hoped for); the arguments of `./wendril-dev run` reaching
 # the program as the words given; the test build configured with the page's full path; make install
 # and make uninstall with a relative DESTDIR, the uninstall after make clean building nothing and
-# removing every folder the install made and no other; a package that a command on PATH stands for.
+# removing every folder the install made and no other; make and its targets never installing a
+# package; a package that a command on PATH stands for.
 #   scripts_test.sh SOURCE
 source="$1"
 source "$(dirname "$0")/common.sh"
@@ -83,6 +84,20 @@ digest="$(sha256sum "$work/inverted.pbm" 2>/dev/null | cut -d ' ' -f 1)"
 [ "$digest" = 2310ec57f3a69cb5e1b2a82a8324725b86b4c4dd3b8da277ce1867b4c59916ab ] ||
   fail "./wendril-dev run INVERT drew ${digest:-nothing}"
 
+# make builds and never installs a package, as root or not: an apt-get, sudo and dpkg-query that
+# note their call and fail stand in for the real ones (install-deps asks dpkg-query first, even
+# when nothing is missing). The same for every target that make only lists (-n).
+mkdir -p "$work/no-apt"
+for tool in apt-get sudo dpkg-query; do
+  printf '#!/bin/sh\necho "%s $*" >>"%s/no-apt.log"\nexit 1\n' "$tool" "$work" >"$work/no-apt/$tool"
+  chmod +x "$work/no-apt/$tool"
+done
+PATH="$work/no-apt:$PATH" make -C "$clone" >"$work/make.log" 2>&1 || fail "make with no apt-get: $(tail -n 5 "$work/make.log")"
+for target in all program run test fuzz web bench bench-web deb piuparts install; do
+  make -n -C "$clone" "$target" 2>/dev/null | grep -q 'install-deps' && fail "make $target would run scripts/install-deps"
+done
+export PATH="$work/no-apt:$PATH"
+
 # The test build, configured as make test does it, with the page's whole path in the cache.
 make -C "$clone" configure-tests >"$work/configure.log" 2>&1 ||
   fail "make configure-tests in the copy: $(tail -n 5 "$work/configure.log")"
@@ -127,6 +142,9 @@ expected="stage
 stage/opt
 stage/opt/other"
 [ "$left" = "$expected" ] || fail "after make uninstall:$(diff <(echo "$expected") <(echo "$left"))"
+
+[ ! -e "$work/no-apt.log" ] || fail "make called: $(cat "$work/no-apt.log")"
+PATH="${PATH#"$work/no-apt:"}"
 
 # A package line "PACKAGE command:NAME": NAME on PATH stands for the package, a missing NAME
 # leaves it to apt-get (a stand-in that notes what it is asked; as root only, where install-deps

@@ -1,6 +1,7 @@
 // The plan file and numbered screen and plan files, from runs of the built program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>

@@ -333,7 +333,7 @@ TEST(ScreenFile, AReplacedFileKeepsItsOwnerAndGroupWherePossible) {
 }
 
 TEST(ScreenFile, AGroupThatCannotBeKeptIsGivenNoAccess) {
-    if (std::string why = why_no_unprivileged_run(); !why.empty()) GTEST_SKIP() << why;
+    if (std::string why = why_no_run_as_another_user(); !why.empty()) GTEST_SKIP() << why;
     // Root's file in a directory open to all, replaced by a run as nobody: the new file is
     // nobody's, in nobody's group, which must not read what root's group could.
     TempDirectory dir;

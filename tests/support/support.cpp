@@ -97,6 +97,11 @@ std::string why_no_unprivileged_run() {
            ": no other user can search it, so no unprivileged program can run on this system";
 }
 
+std::string why_no_run_as_another_user() {
+    if (geteuid() != 0) return "needs root: only root gives a file to another user and runs as one";
+    return why_no_unprivileged_run();
+}
+
 namespace {
 
 std::string reachable_copy_directory;

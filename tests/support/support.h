@@ -64,6 +64,9 @@ std::string book_binary();
 // Empty when a run with `unprivileged` can be made here, else why not: as root, the run drops to
 // nobody, and a root directory that other users cannot search lets no program of theirs start.
 std::string why_no_unprivileged_run();
+// Empty when the test runs as root and can make another user's run, else why not: a test that gives
+// a file to root and has nobody replace it needs both.
+std::string why_no_run_as_another_user();
 std::string sha256_of_file(const std::string& path);
 bool file_exists(const std::string& path);
 std::string read_file(const std::string& path);
