@@ -52,10 +52,12 @@ function(wendril_web_page)
     -sFILESYSTEM=0
     --js-library ${library}
     --extern-post-js ${page_script})
-  configure_file(${page_html} ${out}/index.html COPYONLY)
-  # The script minified, the service worker with this build's version, the single file
-  # wendril.html; Debian's terser and node modules (NODE_PATH, as for Emscripten's own tools).
+  # The page copied with each link, never at configure time: finish_page.mjs rewrites it, and a
+  # copy made again by a later configure would no longer be the page whose bytes sw.js names.
+  # Then the script minified, the service worker with this build's version and files, the single
+  # file wendril.html; Debian's terser and node modules (NODE_PATH, as for Emscripten's own tools).
   add_custom_command(TARGET wendril_web POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy ${page_html} ${out}/index.html
     COMMAND ${CMAKE_COMMAND} -E env "NODE_PATH=/usr/share/nodejs:$ENV{NODE_PATH}"
       ${WENDRIL_NODE} ${finish} ${out} ${worker} ${WENDRIL_PAGE_ADDRESS}
     VERBATIM)

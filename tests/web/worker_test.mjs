@@ -22,6 +22,17 @@ const NAMES = { '/': 'index.html', '/index.html': 'index.html', '/wendril.js': '
 const TYPES = { 'index.html': 'text/html; charset=utf-8', 'wendril.js': 'text/javascript',
                 'wendril.wasm': 'application/wasm', 'sw.js': 'text/javascript' };
 
+// The page as built is what its worker names: a later step of the build that changed a file
+// (a configure copying index.html again) would leave a worker that never keeps the page.
+const built = JSON.parse(/const FILES = (\{[^}]*\});/.exec(readFileSync(join(options.page, 'sw.js'), 'utf8'))[1]);
+for (const [name, hash] of Object.entries(built)) {
+  const file = name === './' ? 'index.html' : name;
+  if (sha256(readFileSync(join(options.page, file))) !== hash) {
+    console.log(`FAIL: ${file} in ${options.page} is not the file its sw.js names`);
+    process.exit(1);
+  }
+}
+
 // Build A is the page as built; build B the same with a changed page and script, and its own worker.
 const scratch = mkdtempSync(join(tmpdir(), 'wendril-worker-test-'));
 process.on('exit', () => rmSync(scratch, { recursive: true, force: true }));
