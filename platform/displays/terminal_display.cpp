@@ -7,7 +7,6 @@
 #include <chafa.h>
 #include <ctime>
 #include <cstdio>
-#include <sys/ioctl.h>
 #include <unistd.h>
 #include <vector>
 #endif
@@ -139,11 +138,10 @@ void write_text(const std::string& text) { tty_write(text.data(), text.size()); 
 
 // The window in cells and, where the terminal tells it and it makes sense, the cell in pixels.
 void measure(int* columns, int* rows) {
-    winsize size{};
-    ioctl(tty_output_descriptor(), TIOCGWINSZ, &size);
+    const TtyWindow window = tty_window();
     const TerminalAnswer& answer = tty_answers();
     const TerminalCells cells =
-        believed_cells({size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel, answer.cell_width, answer.cell_height});
+        believed_cells({window.columns, window.rows, window.width, window.height, answer.cell_width, answer.cell_height});
     *columns = cells.columns;
     *rows = cells.rows;
     terminal.cell_width = cells.cell_width;
@@ -224,7 +222,7 @@ std::string draw_symbols(const std::uint8_t* fb, int columns, int rows) {
                               ? static_cast<double>(terminal.cell_width) / terminal.cell_height
                               : USUAL_CELL_ASPECT;
     // A cell shows at most 2 x 2 of the picture's pixels: more cells only cost memory and bytes.
-    const BlockCells cells = picture_block_cells(box, columns < MOST_BLOCK_COLUMNS ? columns : MOST_BLOCK_COLUMNS,
+    const BlockFit cells = terminal_fit_blocks(box, columns < MOST_BLOCK_COLUMNS ? columns : MOST_BLOCK_COLUMNS,
                                                  rows < MOST_BLOCK_ROWS ? rows : MOST_BLOCK_ROWS, aspect);
     const int w = cells.columns;
     const int h = cells.rows;
@@ -272,7 +270,7 @@ void draw() {
     // one row), the blocks, until a resize lets an image fit again.
     ImageFit fit;
     if (terminal.drawing != Drawing::symbols)
-        fit = fit_image({columns, rows, terminal.cell_width, terminal.cell_height}, terminal.drawing == Drawing::sixels,
+        fit = terminal_fit_image({columns, rows, terminal.cell_width, terminal.cell_height}, terminal.drawing == Drawing::sixels,
                         terminal.graphic_width, terminal.graphic_height);
     const bool blocks = !fit.fits;
     std::string out = "\x1b[0m";

@@ -60,22 +60,6 @@ PictureBox picture_box(const std::uint8_t* fb) {
     return box;
 }
 
-BlockCells picture_block_cells(const PictureBox& box, int columns, int rows, double cell_aspect) {
-    const int box_w = box.right - box.left + 1;
-    const int box_h = box.bottom - box.top + 1;
-    // The box as a person sees it (a screen row is 2.4 times as tall as a pixel is wide), in cells.
-    const double across_per_down = (box_w / (box_h * 2.4)) / cell_aspect;
-    int w = columns;
-    int h = static_cast<int>(w / across_per_down + 0.5);
-    if (h > rows) {
-        h = rows;
-        w = static_cast<int>(h * across_per_down + 0.5);
-        if (w > columns) w = columns;
-    }
-    if (w < 1 || h < 1) return {0, 0};
-    return {w, h};
-}
-
 namespace {
 // Sums over the screen's rectangles in constant time: of lit pixels, and of pixels that
 // follow the solution's checkerboard (lit exactly where x + y is odd, or exactly where even).

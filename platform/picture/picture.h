@@ -43,12 +43,6 @@ struct PictureBox {
     int left = 0, top = 0, right = SCREEN_WIDTH - 1, bottom = SCREEN_HEIGHT - 1;
 };
 PictureBox picture_box(const std::uint8_t* framebuffer);
-// The box at its true aspect in at most COLUMNS x ROWS cells CELL_ASPECT (width / height)
-// wide; 0 x 0 when it takes none.
-struct BlockCells {
-    int columns, rows;
-};
-BlockCells picture_block_cells(const PictureBox& box, int columns, int rows, double cell_aspect);
 // WIDTH x HEIGHT RGBA samples of the box: each the grey the dither stands for (its mean over a
 // few dither steps) rather than the dither's noise, and with COLOURS the walls beside the
 // solution, whose checkerboard would read as one more grey, in a colour of their own.

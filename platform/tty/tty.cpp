@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -70,6 +71,12 @@ bool tty_takes_escapes() {
 }
 
 bool tty_in_foreground() { return terminal_state_in_foreground(device.input); }
+
+TtyWindow tty_window() {
+    winsize size{};
+    if (ioctl(device.output, TIOCGWINSZ, &size) != 0) return {};
+    return {size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel};
+}
 
 void tty_write(const char* bytes, std::size_t length) { write_all(device.output, bytes, length); }
 

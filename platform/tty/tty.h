@@ -14,6 +14,14 @@ bool tty_takes_escapes();
 // The terminal is this run's (or input is no terminal): not in a shell's background.
 bool tty_in_foreground();
 
+// The window as the terminal reports it (TIOCGWINSZ): in cells and in pixels, 0 where it says
+// nothing or is no terminal.
+struct TtyWindow {
+    int columns = 0, rows = 0;
+    int width = 0, height = 0;
+};
+TtyWindow tty_window();
+
 // Bytes out as they are; a console that is gone takes nothing, and nothing can be done about it.
 void tty_write(const char* bytes, std::size_t length);
 void tty_write_control(const char* sequence);

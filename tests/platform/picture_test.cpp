@@ -91,18 +91,6 @@ TEST(Picture, TheBoxIsWhatDiffersFromTheBackgroundWithAMargin) {
     EXPECT_EQ(inverted.bottom, 62);
 }
 
-TEST(Picture, BlockCellsKeepTheBoxsAspectInsideTheWindow) {
-    const PictureBox whole{};
-    // The whole screen at cells half as wide as tall: 640 / (200 * 2.4) * 2 = 2.67 cells across per row.
-    BlockCells cells = picture_block_cells(whole, 80, 24, 0.5);
-    EXPECT_EQ(cells.columns, 64);
-    EXPECT_EQ(cells.rows, 24);
-    cells = picture_block_cells(whole, 40, 100, 0.5);
-    EXPECT_EQ(cells.columns, 40);
-    EXPECT_EQ(cells.rows, 15);
-    EXPECT_EQ(picture_block_cells(whole, 0, 24, 0.5).rows, 0);
-}
-
 TEST(Picture, BlockSamplesAreTheDithersGreyAndTheCheckerboardsColour) {
     std::vector<std::uint8_t> fb = blank_screen();
     // Left half lit, right half a checkerboard.
