@@ -1,5 +1,6 @@
 // The terminal display: the picture in the alternate screen, drawn by libchafa, which is
 // opened at run time so that the program starts as fast as one without it.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #ifdef WENDRIL_HAVE_CHAFA
@@ -12,6 +13,10 @@
 #endif
 
 #include "platform/console/cursor.h"
+#include "platform/displays/block_cells.h"
+#include "platform/displays/kitty_image.h"
+#include "platform/picture/sixel.h"
+#include "platform/system/memory.h"
 #include "platform/system/library.h"
 #include "platform/picture/picture.h"
 #include "platform/signals/signals.h"
@@ -37,6 +42,8 @@ void terminal_display_close() {}
 namespace {
 // xterm's own limit for a sixel image, which it keeps unless told otherwise.
 constexpr int USUAL_GRAPHIC_LIMIT = 1000;
+// The sixel's pixels left unwritten take colour register 0, the paper, so only the ink is sent.
+constexpr bool SIXEL_PAPER_FILLED = true;
 // A cell twice as tall as wide, when the terminal does not say.
 constexpr double USUAL_CELL_ASPECT = 0.5;
 
@@ -88,9 +95,27 @@ struct Terminal {
     ChafaTermInfo* info = nullptr;
     ChafaCanvasMode colours = CHAFA_CANVAS_MODE_TRUECOLOR;
     const std::uint8_t* shown = nullptr;
+    // A sixel lands exactly where the cursor stands: its cell size is the terminal's own.
+    bool sixels_placed_exactly = false;
+    bool kitty_images_kept = false;
 };
 
 Terminal terminal;
+
+// What the screen shows now, so that a change (the solution) draws only what differs.
+struct Drawn {
+    bool valid = false;
+    Drawing drawing = Drawing::symbols;
+    int columns = 0, rows = 0, cell_width = 0, cell_height = 0;
+    ImageFit fit;
+    int top = 0, left = 0;            // the picture's top left cell
+    std::vector<std::uint8_t> lit;    // an image's pixels
+    BlockRows cells;                  // the blocks
+    PictureBox box;                   // the part of the screen they show
+    unsigned kitty_id = 0;            // the kitty image shown, 0 for none
+};
+
+Drawn drawn;
 
 template <typename F>
 bool find(F* slot, const char* name, std::string* reason) {
@@ -146,6 +171,11 @@ void measure(int* columns, int* rows) {
     *rows = cells.rows;
     terminal.cell_width = cells.cell_width;
     terminal.cell_height = cells.cell_height;
+    // The window's pixels are whole cells of the size the terminal answered: a part of an image
+    // put at a cell then covers the same pixels as the whole image's rows there.
+    terminal.sixels_placed_exactly = cells.cell_width > 0 && window.width == cells.columns * cells.cell_width &&
+                                     window.height == cells.rows * cells.cell_height &&
+                                     answer.cell_width == cells.cell_width && answer.cell_height == cells.cell_height;
 }
 
 void choose_drawing() {
@@ -215,52 +245,101 @@ std::string move_to(int row, int column) {
 // Symbols: the part of the screen the relief covers at its true aspect, each pixel the grey
 // that the dither stands for (its mean over a few dither steps) rather than the dither's noise,
 // and the walls beside the solution, whose checkerboard would read as one more grey, in a
-// colour of their own where the terminal has colours.
-std::string draw_symbols(const std::uint8_t* fb, int columns, int rows) {
-    const PictureBox box = picture_box(fb);
+// colour of their own where the terminal has colours. A change redraws only the cells it changes.
+std::string draw_symbols(const std::uint8_t* fb, int columns, int rows, bool change) {
+    PictureBox box = picture_box(fb);
+    // A change keeps the box it was drawn in, grown where it must: the same box samples the
+    // unchanged part of the screen into the same cells.
+    if (change) box = {std::min(box.left, drawn.box.left), std::min(box.top, drawn.box.top),
+                       std::max(box.right, drawn.box.right), std::max(box.bottom, drawn.box.bottom)};
+    drawn.box = box;
     const double aspect = terminal.cell_width > 0 && terminal.cell_height > 0
                               ? static_cast<double>(terminal.cell_width) / terminal.cell_height
                               : USUAL_CELL_ASPECT;
     // A cell shows at most 2 x 2 of the picture's pixels: more cells only cost memory and bytes.
     const BlockFit cells = terminal_fit_blocks(box, columns < MOST_BLOCK_COLUMNS ? columns : MOST_BLOCK_COLUMNS,
-                                                 rows < MOST_BLOCK_ROWS ? rows : MOST_BLOCK_ROWS, aspect);
+                                               rows < MOST_BLOCK_ROWS ? rows : MOST_BLOCK_ROWS, aspect);
     const int w = cells.columns;
     const int h = cells.rows;
-    if (w < 1 || h < 1) return "";
+    if (w < 1 || h < 1) {
+        drawn.cells.clear();
+        return "";
+    }
     // Eight by eight samples a cell, as the library looks at a cell.
     const int width = w * 8;
     const int height = h * 8;
     const bool colours = terminal.colours != CHAFA_CANVAS_MODE_FGBG_BGFG && terminal.colours != CHAFA_CANVAS_MODE_FGBG;
     std::vector<std::uint8_t> pixels = picture_block_samples(fb, box, width, height, colours);
     std::string text = print_canvas(w, h, 0, 0, CHAFA_PIXEL_MODE_SYMBOLS, pixels, width, height);
-    int left = (columns - w) / 2;
-    int top = (rows - h) / 2;
-    std::string out;
-    std::size_t start = 0;
-    for (int row = 0; start <= text.size() && row < h; ++row) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        out += move_to(top + row, left);
-        out.append(text, start, end - start);
-        start = end + 1;
+    const int left = (columns - w) / 2;
+    const int top = (rows - h) / 2;
+    BlockRows now = block_cells_read(text);
+    // The box follows what is lit: a change that moves it moves the whole picture.
+    std::string out = change && top == drawn.top && left == drawn.left
+                          ? block_cells_change(drawn.cells, now, top, left)
+                          : std::string();
+    if (out.empty() && !(change && top == drawn.top && left == drawn.left && now.size() == drawn.cells.size())) {
+        out = "\x1b[H\x1b[2J";
+        std::size_t start = 0;
+        for (int row = 0; start <= text.size() && row < h; ++row) {
+            std::size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            out += move_to(top + row, left);
+            out.append(text, start, end - start);
+            start = end + 1;
+        }
     }
+    drawn.cells = std::move(now);
+    drawn.top = top;
+    drawn.left = left;
     return out;
 }
 
-// Sixel or kitty: the image FIT gives, its pixels the screen's.
-std::string draw_image(const std::uint8_t* fb, int columns, int rows, const ImageFit& fit) {
-    const bool sixels = terminal.drawing == Drawing::sixels;
-    std::vector<std::uint8_t> pixels =
-        picture_pixels(fb, fit.image_width, fit.image_height, (fit.image_width - fit.picture_width) / 2,
-                       (fit.image_height - fit.picture_height) / 2, fit.picture_width, fit.picture_height);
-    std::string text = print_canvas(fit.columns, fit.rows, terminal.cell_width, terminal.cell_height,
-                                    sixels ? CHAFA_PIXEL_MODE_SIXELS : CHAFA_PIXEL_MODE_KITTY, pixels, fit.image_width,
-                                    fit.image_height);
+// Sixel or kitty: the image FIT gives, its pixels the screen's. A change to a sixel image draws
+// its changed bands only, where the terminal puts them exactly; kitty gets a new image in place
+// of the old, which is then deleted.
+std::string draw_image(const std::uint8_t* fb, int columns, int rows, const ImageFit& fit, bool change) {
+    std::vector<std::uint8_t> lit =
+        picture_lit(fb, fit.image_width, fit.image_height, (fit.image_width - fit.picture_width) / 2,
+                    (fit.image_height - fit.picture_height) / 2, fit.picture_width, fit.picture_height);
     int top = (rows - 1 - fit.rows) / 2;
-    return move_to(top < 0 ? 0 : top, (columns - fit.columns) / 2) + text;
+    top = top < 0 ? 0 : top;
+    const int left = (columns - fit.columns) / 2;
+    const std::uint8_t paper = picture_paper(fb);
+    std::string out = change ? "" : "\x1b[H\x1b[2J";
+    if (terminal.drawing == Drawing::sixels) {
+        if (change && terminal.sixels_placed_exactly) {
+            const SixelPart part =
+                sixel_changed_rows(drawn.lit, lit, fit.image_width, fit.image_height, terminal.cell_height);
+            if (part.rows > 0) {
+                out += move_to(top + part.first_row / terminal.cell_height, left);
+                out += sixel_change(drawn.lit, lit, fit.image_width, part, paper);
+            }
+        } else {
+            out += move_to(top, left);
+            out += sixel_image(lit, fit.image_width, {0, fit.image_height}, paper, SIXEL_PAPER_FILLED);
+        }
+    } else {
+        const unsigned id = drawn.kitty_id == KITTY_IMAGE_FIRST_ID ? KITTY_IMAGE_FIRST_ID + 1 : KITTY_IMAGE_FIRST_ID;
+        out += move_to(top, left);
+        std::string reason;
+        const PngResult made = kitty_image(lit, fit.image_width, fit.image_height, id, &out, &reason);
+        if (made == PngResult::out_of_memory) memory_exhausted();
+        if (made == PngResult::written) {
+            if (drawn.kitty_id != 0) out += kitty_delete(drawn.kitty_id);
+            drawn.kitty_id = id;
+        }
+        if (!terminal.kitty_images_kept) {
+            terminal.kitty_images_kept = true;
+            terminal_state_keep_kitty_images(true);
+        }
+    }
+    drawn.lit = std::move(lit);
+    return out;
 }
 
-void draw() {
+// CHANGE: the picture on the screen is the last one drawn and only the framebuffer changed.
+void draw(bool change) {
     if (terminal.shown == nullptr) return;
     int columns = 0, rows = 0;
     measure(&columns, &rows);
@@ -270,16 +349,26 @@ void draw() {
     // one row), the blocks, until a resize lets an image fit again.
     ImageFit fit;
     if (terminal.drawing != Drawing::symbols)
-        fit = terminal_fit_image({columns, rows, terminal.cell_width, terminal.cell_height}, terminal.drawing == Drawing::sixels,
-                        terminal.graphic_width, terminal.graphic_height);
-    const bool blocks = !fit.fits;
+        fit = terminal_fit_image({columns, rows, terminal.cell_width, terminal.cell_height},
+                                 terminal.drawing == Drawing::sixels, terminal.graphic_width, terminal.graphic_height);
+    const Drawing drawing = fit.fits ? terminal.drawing : Drawing::symbols;
+    change = change && drawn.valid && drawn.drawing == drawing && drawn.columns == columns && drawn.rows == rows &&
+             drawn.cell_width == terminal.cell_width && drawn.cell_height == terminal.cell_height &&
+             drawn.fit.image_width == fit.image_width && drawn.fit.image_height == fit.image_height;
     std::string out = "\x1b[0m";
     // Around a block picture the screen's own background, where the terminal has colours.
-    if (blocks && terminal.colours != CHAFA_CANVAS_MODE_FGBG_BGFG)
-        out += (terminal.shown[0] & 1) != 0 ? "\x1b[107m" : "\x1b[40m";
-    out += "\x1b[H\x1b[2J";
-    out += blocks ? draw_symbols(terminal.shown, columns, rows) : draw_image(terminal.shown, columns, rows, fit);
+    if (drawing == Drawing::symbols && terminal.colours != CHAFA_CANVAS_MODE_FGBG_BGFG)
+        out += picture_paper(terminal.shown) != 0 ? "\x1b[107m" : "\x1b[40m";
+    out += drawing == Drawing::symbols ? draw_symbols(terminal.shown, columns, rows, change)
+                                       : draw_image(terminal.shown, columns, rows, fit, change);
     out += "\x1b[0m";
+    drawn.valid = true;
+    drawn.drawing = drawing;
+    drawn.columns = columns;
+    drawn.rows = rows;
+    drawn.cell_width = terminal.cell_width;
+    drawn.cell_height = terminal.cell_height;
+    drawn.fit = fit;
     // Signals stay open meanwhile: holding them would let a terminal that stops reading hold the
     // run. An ending that cuts the image short closes it with CAN and ST (terminal_state.cpp).
     write_text(out);
@@ -314,7 +403,7 @@ bool terminal_display_open(std::string* reason) {
 void terminal_display_show(const std::uint8_t* framebuffer) {
     terminal.shown = framebuffer;
     signals_take_resize();
-    draw();
+    draw(true);
 }
 
 void terminal_display_redraw_if_changed() {
@@ -322,7 +411,7 @@ void terminal_display_redraw_if_changed() {
     if (!terminal.open || !tty_in_foreground() || !terminal_state_take_again()) return;
     if (signals_take_resize() || terminal.continued != terminal_state_continued()) {
         terminal.continued = terminal_state_continued();
-        draw();
+        draw(false);
     }
 }
 
@@ -331,12 +420,17 @@ void terminal_display_close() {
     terminal.open = false;
     signals_watch_resize(false);
     int out = tty_output_descriptor();
+    // kitty keeps an image's pixels until it is deleted by its id.
+    if (terminal.kitty_images_kept) write_text(TERMINAL_STATE_KITTY_DELETE);
     write_text(terminal.cursor_was_hidden ? "\x1b[0m\x1b[2J\x1b[?1049l" : "\x1b[0m\x1b[2J\x1b[?1049l\x1b[?25h");
     terminal_state_keep_alternate_screen(out, false);
     terminal_state_keep_cursor_hidden(out, terminal.cursor_was_hidden);
+    terminal_state_keep_kitty_images(false);
+    terminal.kitty_images_kept = false;
     if (terminal.keys_held) tty_release_keys();
     terminal.keys_held = false;
     terminal.shown = nullptr;
+    drawn = Drawn{};
     if (terminal.info != nullptr) chafa.term_info_unref(terminal.info);
     terminal.info = nullptr;
 }

@@ -16,27 +16,20 @@ PictureSize picture_fit(int width, int height) {
     return {w, w * PICTURE_HEIGHT / PICTURE_WIDTH};
 }
 
-std::vector<std::uint8_t> picture_pixels(const std::uint8_t* fb, int width, int height, int left, int top,
-                                         int picture_w, int picture_h) {
-    const std::uint8_t paper = (fb[0] & 1) != 0 ? 255 : 0;
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4, 0);
-    for (int y = 0; y < height; ++y) {
-        int picture_y = y - top;
-        for (int x = 0; x < width; ++x) {
-            std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
-            p[3] = 255;
-            int picture_x = x - left;
-            if (picture_y < 0 || picture_y >= picture_h || picture_x < 0 || picture_x >= picture_w) {
-                p[0] = p[1] = p[2] = paper;
-                continue;
-            }
-            int screen_y = screen_row_of_output_row(picture_y, picture_h);
-            int screen_x = screen_column_of_output_column(picture_x, picture_w);
-            std::uint8_t v = (fb[screen_y * SCREEN_WIDTH + screen_x] & 1) != 0 ? 255 : 0;
-            p[0] = p[1] = p[2] = v;
-        }
+std::vector<std::uint8_t> picture_lit(const std::uint8_t* fb, int width, int height, int left, int top, int picture_w,
+                                      int picture_h) {
+    const std::uint8_t paper = picture_paper(fb);
+    std::vector<std::uint8_t> lit(static_cast<std::size_t>(width) * height, paper);
+    // Each output column's screen column, worked out once rather than for every row.
+    std::vector<int> columns(static_cast<std::size_t>(picture_w > 0 ? picture_w : 0));
+    for (int x = 0; x < picture_w; ++x) columns[static_cast<std::size_t>(x)] = screen_column_of_output_column(x, picture_w);
+    for (int y = top < 0 ? 0 : top; y < height && y - top < picture_h; ++y) {
+        const std::uint8_t* src = fb + screen_row_of_output_row(y - top, picture_h) * SCREEN_WIDTH;
+        std::uint8_t* out = &lit[static_cast<std::size_t>(y) * width];
+        for (int x = left < 0 ? 0 : left; x < width && x - left < picture_w; ++x)
+            out[x] = src[columns[static_cast<std::size_t>(x - left)]] & 1;
     }
-    return pixels;
+    return lit;
 }
 
 PictureBox picture_box(const std::uint8_t* fb) {

@@ -31,11 +31,13 @@ struct PictureSize {
 };
 PictureSize picture_fit(int width, int height);
 
-// The screen as a person sees it, PICTURE_W x PICTURE_H pixels at (LEFT, TOP) in an RGBA image of
-// WIDTH x HEIGHT; every pixel copied from one screen pixel. The padding is the screen's paper (its
-// corner, which the relief never reaches): white in INVERT.
-std::vector<std::uint8_t> picture_pixels(const std::uint8_t* framebuffer, int width, int height, int left, int top,
-                                         int picture_w, int picture_h);
+// The screen as a person sees it, PICTURE_W x PICTURE_H pixels at (LEFT, TOP) in an image of
+// WIDTH x HEIGHT, a byte a pixel, 1 where lit; every pixel copied from one screen pixel. The
+// padding is the screen's paper (its corner, which the relief never reaches): lit in INVERT.
+std::vector<std::uint8_t> picture_lit(const std::uint8_t* framebuffer, int width, int height, int left, int top,
+                                      int picture_w, int picture_h);
+// The paper's colour: 1 when the screen's corner is lit.
+inline std::uint8_t picture_paper(const std::uint8_t* framebuffer) { return framebuffer[0] & 1; }
 
 // The block picture: the screen pixels that are not the background, with a small margin
 // (symbols are too coarse to spend rows on the empty screen around the relief).

@@ -1,0 +1,29 @@
+// Two-colour sixel images, written here rather than by libchafa: a run-length sixel of the two
+// colours is near the smallest this form allows, and a part of the picture (the bands a change
+// touches) can be drawn on its own.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The rows FIRST_ROW up to FIRST_ROW + ROWS of LIT (WIDTH pixels a row, a byte a pixel, 1 lit),
+// black and white, as one sixel image whose top left is where the cursor stands. PAPER is the
+// colour (0 or 1) of most of the picture. PAPER_FILLED: the terminal fills the image's raster
+// with colour register 0 before drawing, so only the ink is written; otherwise both colours are,
+// and what lies under the image's pixels never shows.
+struct SixelPart {
+    int first_row = 0, rows = 0;
+};
+std::string sixel_image(const std::vector<std::uint8_t>& lit, int width, SixelPart part, std::uint8_t paper,
+                        bool paper_filled);
+
+// The pixels of PART that differ between BEFORE and AFTER, each in its colour in AFTER; every
+// other pixel is left as the terminal shows it.
+std::string sixel_change(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& after, int width,
+                         SixelPart part, std::uint8_t paper);
+
+// The rows to draw again when BEFORE becomes AFTER (images of WIDTH x HEIGHT, HEIGHT whole
+// bands): every changed row, starting on a multiple of STEP (where the cursor can put an image)
+// and whole bands long, inside the image; 0 rows when nothing changed.
+SixelPart sixel_changed_rows(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& after,
+                             int width, int height, int step);
