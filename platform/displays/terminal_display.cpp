@@ -15,6 +15,7 @@
 #include "platform/console/cursor.h"
 #include "platform/displays/block_cells.h"
 #include "platform/displays/kitty_image.h"
+#include "platform/displays/terminal_colours.h"
 #include "platform/picture/sixel.h"
 #include "platform/system/memory.h"
 #include "platform/system/library.h"
@@ -42,8 +43,6 @@ void terminal_display_close() {}
 namespace {
 // xterm's own limit for a sixel image, which it keeps unless told otherwise.
 constexpr int USUAL_GRAPHIC_LIMIT = 1000;
-// The sixel's pixels left unwritten take colour register 0, the paper, so only the ink is sent.
-constexpr bool SIXEL_PAPER_FILLED = true;
 // A cell twice as tall as wide, when the terminal does not say.
 constexpr double USUAL_CELL_ASPECT = 0.5;
 
@@ -98,6 +97,7 @@ struct Terminal {
     // A sixel lands exactly where the cursor stands: its cell size is the terminal's own.
     bool sixels_placed_exactly = false;
     bool kitty_images_kept = false;
+    bool graphic_window_limit = false;  // the sixel limit is the window's size in pixels
 };
 
 Terminal terminal;
@@ -172,8 +172,11 @@ void measure(int* columns, int* rows) {
     terminal.cell_width = cells.cell_width;
     terminal.cell_height = cells.cell_height;
     // The window's pixels are whole cells of the size the terminal answered: a part of an image
-    // put at a cell then covers the same pixels as the whole image's rows there.
-    terminal.sixels_placed_exactly = cells.cell_width > 0 && window.width == cells.columns * cells.cell_width &&
+    // put at a cell then covers the same pixels as the whole image's rows there. The terminal
+    // told its sixel limit (xterm, foot): mlterm, which cannot tell it, also paints the pixels a
+    // sixel leaves unwritten in its background colour, so a change alone would wipe the rest.
+    terminal.sixels_placed_exactly = answer.graphic_width > 0 && cells.cell_width > 0 &&
+                                     window.width == cells.columns * cells.cell_width &&
                                      window.height == cells.rows * cells.cell_height &&
                                      answer.cell_width == cells.cell_width && answer.cell_height == cells.cell_height;
 }
@@ -188,9 +191,11 @@ void choose_drawing() {
     if (terminal.cell_width == 0 || terminal.cell_height == 0) return;  // images cannot be fitted
     if (answer.kitty) terminal.drawing = Drawing::kitty;
     else if (answer.sixel) terminal.drawing = Drawing::sixels;
-    // A sixel terminal that does not say how large an image it takes is taken to be xterm.
+    // A sixel terminal that does not say how large an image it takes is taken to be xterm; one
+    // that cannot tell (mlterm answers the question with an error) takes what its window takes.
     terminal.graphic_width = answer.graphic_width > 0 ? answer.graphic_width : USUAL_GRAPHIC_LIMIT;
     terminal.graphic_height = answer.graphic_height > 0 ? answer.graphic_height : USUAL_GRAPHIC_LIMIT;
+    terminal.graphic_window_limit = answer.graphic_width == 0 && answer.graphic_refused;
 }
 
 void choose_colours() {
@@ -199,7 +204,8 @@ void choose_colours() {
     const char* no_colour = std::getenv("NO_COLOR");
     if (no_colour != nullptr && *no_colour != '\0')
         terminal.colours = CHAFA_CANVAS_MODE_FGBG_BGFG;  // the terminal's own two colours
-    else if (chafa.term_info_have_seq(terminal.info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT))
+    else if (chafa.term_info_have_seq(terminal.info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT) &&
+             !terminal_colours_at_most_256())
         terminal.colours = CHAFA_CANVAS_MODE_TRUECOLOR;
     else if (chafa.term_info_have_seq(terminal.info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256))
         terminal.colours = CHAFA_CANVAS_MODE_INDEXED_240;
@@ -317,7 +323,7 @@ std::string draw_image(const std::uint8_t* fb, int columns, int rows, const Imag
             }
         } else {
             out += move_to(top, left);
-            out += sixel_image(lit, fit.image_width, {0, fit.image_height}, paper, SIXEL_PAPER_FILLED);
+            out += sixel_image(lit, fit.image_width, {0, fit.image_height}, paper);
         }
     } else {
         const unsigned id = drawn.kitty_id == KITTY_IMAGE_FIRST_ID ? KITTY_IMAGE_FIRST_ID + 1 : KITTY_IMAGE_FIRST_ID;
@@ -350,7 +356,9 @@ void draw(bool change) {
     ImageFit fit;
     if (terminal.drawing != Drawing::symbols)
         fit = terminal_fit_image({columns, rows, terminal.cell_width, terminal.cell_height},
-                                 terminal.drawing == Drawing::sixels, terminal.graphic_width, terminal.graphic_height);
+                                 terminal.drawing == Drawing::sixels,
+                                 terminal.graphic_window_limit ? columns * terminal.cell_width : terminal.graphic_width,
+                                 terminal.graphic_window_limit ? rows * terminal.cell_height : terminal.graphic_height);
     const Drawing drawing = fit.fits ? terminal.drawing : Drawing::symbols;
     change = change && drawn.valid && drawn.drawing == drawing && drawn.columns == columns && drawn.rows == rows &&
              drawn.cell_width == terminal.cell_width && drawn.cell_height == terminal.cell_height &&

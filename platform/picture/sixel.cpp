@@ -64,21 +64,20 @@ bool put_colour(std::string* out, const Source& source, int row, int end, std::u
 }  // namespace
 
 namespace {
-// P2 0: the raster is filled with register 0 (the paper) first; 1: pixels not written stay as
-// they are. Register 1 is the ink; the percentages are those that make 0 and 255 exactly.
-std::string sixel_of(const Source& source, SixelPart part, std::uint8_t paper, bool paper_filled) {
+// P2 1: pixels not written stay as they are. Register 0 is the paper, 1 the ink; the
+// percentages are those that make 0 and 255 exactly.
+std::string sixel_of(const Source& source, SixelPart part, std::uint8_t paper) {
     const std::uint8_t ink = paper ^ 1;
     const char* paper_rgb = paper != 0 ? "100;100;100" : "0;0;0";
     const char* ink_rgb = ink != 0 ? "100;100;100" : "0;0;0";
     char head[96];
-    int n = std::snprintf(head, sizeof head, "\x1bP0;%d;0q\"1;1;%d;%d#0;2;%s#1;2;%s", paper_filled ? 0 : 1,
-                          source.width, part.rows, paper_rgb, ink_rgb);
+    int n = std::snprintf(head, sizeof head, "\x1bP0;1;0q\"1;1;%d;%d#0;2;%s#1;2;%s", source.width, part.rows,
+                          paper_rgb, ink_rgb);
     std::string out(head, static_cast<std::size_t>(n));
     const int end = part.first_row + part.rows;
     int selected = -1;
     for (int row = part.first_row; row < end; row += SIXEL_BAND_ROWS) {
         for (std::uint8_t colour : {ink, paper}) {
-            if (paper_filled && colour == paper) continue;
             const int reg = colour == paper ? 0 : 1;
             const std::size_t mark = out.size();
             if (reg != selected) out += reg == 0 ? "#0" : "#1";
@@ -97,14 +96,13 @@ std::string sixel_of(const Source& source, SixelPart part, std::uint8_t paper, b
 }
 }  // namespace
 
-std::string sixel_image(const std::vector<std::uint8_t>& lit, int width, SixelPart part, std::uint8_t paper,
-                        bool paper_filled) {
-    return sixel_of({lit, nullptr, width}, part, paper, paper_filled);
+std::string sixel_image(const std::vector<std::uint8_t>& lit, int width, SixelPart part, std::uint8_t paper) {
+    return sixel_of({lit, nullptr, width}, part, paper);
 }
 
 std::string sixel_change(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& after, int width,
                          SixelPart part, std::uint8_t paper) {
-    return sixel_of({after, &before, width}, part, paper, false);
+    return sixel_of({after, &before, width}, part, paper);
 }
 
 SixelPart sixel_changed_rows(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& after,

@@ -8,14 +8,13 @@
 
 // The rows FIRST_ROW up to FIRST_ROW + ROWS of LIT (WIDTH pixels a row, a byte a pixel, 1 lit),
 // black and white, as one sixel image whose top left is where the cursor stands. PAPER is the
-// colour (0 or 1) of most of the picture. PAPER_FILLED: the terminal fills the image's raster
-// with colour register 0 before drawing, so only the ink is written; otherwise both colours are,
-// and what lies under the image's pixels never shows.
+// colour (0 or 1) of the picture's ground. Both colours are written: mlterm does not fill an
+// image's raster with colour register 0 as xterm does (it leaves pixels no band writes, and
+// fills others with its own background), so the ink alone would not be the picture there.
 struct SixelPart {
     int first_row = 0, rows = 0;
 };
-std::string sixel_image(const std::vector<std::uint8_t>& lit, int width, SixelPart part, std::uint8_t paper,
-                        bool paper_filled);
+std::string sixel_image(const std::vector<std::uint8_t>& lit, int width, SixelPart part, std::uint8_t paper);
 
 // The pixels of PART that differ between BEFORE and AFTER, each in its colour in AFTER; every
 // other pixel is left as the terminal shows it.

@@ -10,7 +10,6 @@
 
 namespace {
 // A sixel image: WIDTH x HEIGHT, each pixel's grey (0 to 100 as sixel colours have it), -1 unset.
-// With P2 0 and raster attributes a terminal fills the raster with colour register 0 first.
 struct SixelImage {
     int width = 0, height = 0;
     std::vector<int> grey;
@@ -37,9 +36,6 @@ SixelImage decode_sixels(const std::string& output) {
     std::size_t i = output.find('q', start);
     std::size_t end = output.find("\x1b\\", start);
     if (i == std::string::npos || end == std::string::npos) return image;
-    std::size_t p = start + 2;
-    const std::vector<int> parameters = numbers(output, &p);
-    const bool filled = parameters.size() < 2 || parameters[1] != 1;
     std::vector<int> palette(256, -1);
     int colour = 0, x = 0, band = 0;
     ++i;
@@ -57,8 +53,6 @@ SixelImage decode_sixels(const std::string& output) {
             ++i;
             std::vector<int> n = numbers(output, &i);
             if (n.size() == 5 && n[0] < 256) palette[n[0]] = (n[2] + n[3] + n[4]) / 3;
-            if (n.size() == 5 && n[0] == 0 && filled)
-                for (int& g : image.grey) g = g < 0 ? palette[0] : g;
             colour = n[0] < 256 ? n[0] : 0;
         } else if (c == '$' || c == '-') {
             x = 0;
