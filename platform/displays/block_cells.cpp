@@ -75,12 +75,13 @@ void put_look(std::string* out, const BlockCell* previous, const BlockCell& cell
 }
 
 // Cells FROM up to TO of ROW at the screen's (SCREEN_ROW, SCREEN_COLUMN), each colour set only
-// when it changes.
+// where it differs from the one in force (LOOK, none at first), which it then updates.
 void put_cells(std::string* out, const std::vector<BlockCell>& row, std::size_t from, std::size_t to, int screen_row,
-               int screen_column) {
+               int screen_column, const BlockCell** look) {
     *out += move_to(screen_row, screen_column);
     for (std::size_t i = from; i < to; ++i) {
-        put_look(out, i == from ? nullptr : &row[i - 1], row[i]);
+        put_look(out, *look, row[i]);
+        *look = &row[i];
         *out += row[i].glyph;
     }
 }
@@ -122,6 +123,7 @@ BlockRows block_cells_read(const std::string& printed) {
 std::string block_cells_change(const BlockRows& before, const BlockRows& after, int top, int left) {
     static const std::vector<BlockCell> none;
     std::string out;
+    const BlockCell* look = nullptr;
     for (std::size_t r = 0; r < after.size(); ++r) {
         const std::vector<BlockCell>& old = r < before.size() ? before[r] : none;
         const std::vector<BlockCell>& row = after[r];
@@ -131,22 +133,12 @@ std::string block_cells_change(const BlockRows& before, const BlockRows& after, 
                 ++x;
                 continue;
             }
-            std::size_t end = x;
-            // A run goes on over a few equal cells rather than paying for another cursor move.
-            std::size_t same = 0;
-            while (end < row.size() && same < 4) {
-                same = end < old.size() && old[end] == row[end] ? same + 1 : 0;
-                ++end;
-            }
-            end -= same;
-            put_cells(&out, row, x, end, top + static_cast<int>(r), left + static_cast<int>(x));
+            std::size_t end = x + 1;
+            while (end < row.size() && !(end < old.size() && old[end] == row[end])) ++end;
+            put_cells(&out, row, x, end, top + static_cast<int>(r), left + static_cast<int>(x), &look);
             x = end;
         }
     }
     if (!out.empty()) out += "\x1b[0m";
     return out;
-}
-
-std::string block_cells_all(const BlockRows& rows, int top, int left) {
-    return block_cells_change({}, rows, top, left);
 }

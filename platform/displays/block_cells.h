@@ -21,5 +21,3 @@ BlockRows block_cells_read(const std::string& printed);
 // screen: a cursor move and the cells for each run of cells that differ. Rows or cells that
 // only one of them has count as differing.
 std::string block_cells_change(const BlockRows& before, const BlockRows& after, int top, int left);
-// The whole of ROWS the same way, for a screen that shows nothing there yet.
-std::string block_cells_all(const BlockRows& rows, int top, int left);

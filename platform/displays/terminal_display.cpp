@@ -110,7 +110,8 @@ struct Drawn {
     ImageFit fit;
     int top = 0, left = 0;            // the picture's top left cell
     std::vector<std::uint8_t> lit;    // an image's pixels
-    BlockRows cells;                  // the blocks
+    std::string text;                 // the blocks, as libchafa printed them
+    int block_columns = 0, block_rows = 0;
     PictureBox box;                   // the part of the screen they show
     unsigned kitty_id = 0;            // the kitty image shown, 0 for none
 };
@@ -268,7 +269,7 @@ std::string draw_symbols(const std::uint8_t* fb, int columns, int rows, bool cha
     const int w = cells.columns;
     const int h = cells.rows;
     if (w < 1 || h < 1) {
-        drawn.cells.clear();
+        drawn.text.clear();
         return "";
     }
     // Eight by eight samples a cell, as the library looks at a cell.
@@ -279,12 +280,11 @@ std::string draw_symbols(const std::uint8_t* fb, int columns, int rows, bool cha
     std::string text = print_canvas(w, h, 0, 0, CHAFA_PIXEL_MODE_SYMBOLS, pixels, width, height);
     const int left = (columns - w) / 2;
     const int top = (rows - h) / 2;
-    BlockRows now = block_cells_read(text);
-    // The box follows what is lit: a change that moves it moves the whole picture.
-    std::string out = change && top == drawn.top && left == drawn.left
-                          ? block_cells_change(drawn.cells, now, top, left)
-                          : std::string();
-    if (out.empty() && !(change && top == drawn.top && left == drawn.left && now.size() == drawn.cells.size())) {
+    std::string out;
+    if (change && top == drawn.top && left == drawn.left && w == drawn.block_columns && h == drawn.block_rows) {
+        // Read back into cells only now, after the picture went out: it costs no time to it.
+        out = block_cells_change(block_cells_read(drawn.text), block_cells_read(text), top, left);
+    } else {
         out = "\x1b[H\x1b[2J";
         std::size_t start = 0;
         for (int row = 0; start <= text.size() && row < h; ++row) {
@@ -295,9 +295,11 @@ std::string draw_symbols(const std::uint8_t* fb, int columns, int rows, bool cha
             start = end + 1;
         }
     }
-    drawn.cells = std::move(now);
+    drawn.text = std::move(text);
     drawn.top = top;
     drawn.left = left;
+    drawn.block_columns = w;
+    drawn.block_rows = h;
     return out;
 }
 
