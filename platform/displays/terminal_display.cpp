@@ -1,5 +1,7 @@
-// The terminal display: the picture in the alternate screen, drawn by libchafa, which is
-// opened at run time so that the program starts as fast as one without it.
+// The terminal display: the picture in the alternate screen, as a kitty image (kitty_image.cpp),
+// a sixel image (sixel.cpp) or blocks drawn by libchafa, which is opened at run time so that
+// the program starts as fast as one without it. After the first picture only what changes is
+// sent (block_cells.cpp for the blocks).
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -64,7 +66,6 @@ struct Chafa {
     decltype(&chafa_canvas_config_new) config_new = nullptr;
     decltype(&chafa_canvas_config_unref) config_unref = nullptr;
     decltype(&chafa_canvas_config_set_geometry) config_set_geometry = nullptr;
-    decltype(&chafa_canvas_config_set_cell_geometry) config_set_cell_geometry = nullptr;
     decltype(&chafa_canvas_config_set_canvas_mode) config_set_canvas_mode = nullptr;
     decltype(&chafa_canvas_config_set_pixel_mode) config_set_pixel_mode = nullptr;
     decltype(&chafa_canvas_config_set_symbol_map) config_set_symbol_map = nullptr;
@@ -138,7 +139,6 @@ bool load_chafa(std::string* reason) {
               find(&chafa.config_new, "chafa_canvas_config_new", reason) &&
               find(&chafa.config_unref, "chafa_canvas_config_unref", reason) &&
               find(&chafa.config_set_geometry, "chafa_canvas_config_set_geometry", reason) &&
-              find(&chafa.config_set_cell_geometry, "chafa_canvas_config_set_cell_geometry", reason) &&
               find(&chafa.config_set_canvas_mode, "chafa_canvas_config_set_canvas_mode", reason) &&
               find(&chafa.config_set_pixel_mode, "chafa_canvas_config_set_pixel_mode", reason) &&
               find(&chafa.config_set_symbol_map, "chafa_canvas_config_set_symbol_map", reason) &&
@@ -214,19 +214,18 @@ void choose_colours() {
         terminal.colours = CHAFA_CANVAS_MODE_INDEXED_16;
     else
         terminal.colours = CHAFA_CANVAS_MODE_FGBG_BGFG;
-    // The image sequences, which the detection leaves out for terminals it does not know.
+    // What the detection leaves out for terminals it does not know.
     ChafaTermInfo* fallback = chafa.term_db_get_fallback_info(db);
     chafa.term_info_supplement(terminal.info, fallback);
     chafa.term_info_unref(fallback);
 }
 
-std::string print_canvas(int columns, int rows, int cell_w, int cell_h, ChafaPixelMode mode,
-                         const std::vector<std::uint8_t>& pixels, int width, int height) {
+// The block picture of PIXELS (WIDTH x HEIGHT RGBA) in COLUMNS x ROWS cells, a row a line.
+std::string print_blocks(int columns, int rows, const std::vector<std::uint8_t>& pixels, int width, int height) {
     ChafaCanvasConfig* config = chafa.config_new();
     chafa.config_set_geometry(config, columns, rows);
-    if (cell_w > 0 && cell_h > 0) chafa.config_set_cell_geometry(config, cell_w, cell_h);
-    chafa.config_set_pixel_mode(config, mode);
-    chafa.config_set_canvas_mode(config, mode == CHAFA_PIXEL_MODE_SYMBOLS ? terminal.colours : CHAFA_CANVAS_MODE_TRUECOLOR);
+    chafa.config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
+    chafa.config_set_canvas_mode(config, terminal.colours);
     // The picture is dithered already; a second dither would only blur it.
     chafa.config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
     ChafaSymbolMap* symbols = chafa.symbol_map_new();
@@ -277,7 +276,7 @@ std::string draw_symbols(const std::uint8_t* fb, int columns, int rows, bool cha
     const int height = h * 8;
     const bool colours = terminal.colours != CHAFA_CANVAS_MODE_FGBG_BGFG && terminal.colours != CHAFA_CANVAS_MODE_FGBG;
     std::vector<std::uint8_t> pixels = picture_block_samples(fb, box, width, height, colours);
-    std::string text = print_canvas(w, h, 0, 0, CHAFA_PIXEL_MODE_SYMBOLS, pixels, width, height);
+    std::string text = print_blocks(w, h, pixels, width, height);
     const int left = (columns - w) / 2;
     const int top = (rows - h) / 2;
     std::string out;

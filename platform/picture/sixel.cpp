@@ -1,5 +1,6 @@
 #include "platform/picture/sixel.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/picture/terminal_geometry.h"
@@ -117,10 +118,8 @@ SixelPart sixel_changed_rows(const std::vector<std::uint8_t>& before, const std:
         last = y;
     }
     if (first < 0) return {};
-    // The last band may not pass the image's end: the start moves up a step until it fits.
-    for (int start = first / step * step; start >= 0; start -= step) {
-        const int bands = (last + 1 - start + SIXEL_BAND_ROWS - 1) / SIXEL_BAND_ROWS;
-        if (start + bands * SIXEL_BAND_ROWS <= height) return {start, bands * SIXEL_BAND_ROWS};
-    }
-    return {0, height};
+    // The last band ends with the image: a change writes no pixel past it.
+    const int start = first / step * step;
+    const int bands = (last + 1 - start + SIXEL_BAND_ROWS - 1) / SIXEL_BAND_ROWS;
+    return {start, std::min(bands * SIXEL_BAND_ROWS, height - start)};
 }

@@ -21,8 +21,8 @@ std::string sixel_image(const std::vector<std::uint8_t>& lit, int width, SixelPa
 std::string sixel_change(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& after, int width,
                          SixelPart part, std::uint8_t paper);
 
-// The rows to draw again when BEFORE becomes AFTER (images of WIDTH x HEIGHT, HEIGHT whole
-// bands): every changed row, starting on a multiple of STEP (where the cursor can put an image)
-// and whole bands long, inside the image; 0 rows when nothing changed.
+// The rows to draw again when BEFORE becomes AFTER (images of WIDTH x HEIGHT): every changed
+// row, starting on a multiple of STEP (where the cursor can put an image), whole bands long but
+// for the last, which ends with the image; 0 rows when nothing changed.
 SixelPart sixel_changed_rows(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& after,
                              int width, int height, int step);
