@@ -2,6 +2,7 @@
 // as a terminal of blocks: how small each picture is, and that the solution is sent as a change.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -194,4 +195,38 @@ TEST(TerminalChanges, InsideGnuScreenAtMost256ColoursUnlessTheTerminalSaysMore) 
             EXPECT_GT(occurrences(d.picture, "38;5;") + occurrences(d.picture, "48;5;"), 0) << "no 256 colours";
         }
     }
+}
+
+TEST(TerminalChanges, KittyKeepsNoImageOverAStopAndOnlyTheNewestAfterFg) {
+    TempDirectory dir;
+    PtyRun run(dir.path, {}, {}, PtyMode::under_shell, 120, 40, 960, 640);
+    ASSERT_TRUE(run.wait_for("Random number seed?", 10000)) << run.error();
+    run.send("hello\r");
+    ASSERT_TRUE(run.wait_for("\x1b[c", 10000));
+    run.send(CELLS_8_BY_16 + KITTY + "\x1b[?62;22c");
+    ASSERT_TRUE(run.wait_for("\x1b_Ga=T,f=100,i=1,", 10000)) << run.error();
+    run.pump_until_quiet(300);
+
+    ASSERT_TRUE(run.take_foreground());
+    std::size_t at = run.output.size();
+    kill(run.pid, SIGTSTP);
+    ASSERT_TRUE(run.stopped(5000)) << "the run did not stop";
+    run.pump_until_quiet(300);
+    const std::string stop = run.output.substr(at);
+    const std::size_t deleted = stop.find("\x1b_Ga=d,d=I,i=1,q=2\x1b\\");
+    ASSERT_NE(deleted, std::string::npos) << "the image stays in kitty while the run is stopped";
+    EXPECT_LT(deleted, stop.find("\x1b[?1049l"));
+
+    at = run.output.size();
+    ASSERT_TRUE(run.give_foreground());
+    kill(run.pid, SIGCONT);
+    ASSERT_TRUE(run.wait_for("\x1b_Ga=T,f=100,i=2,", 5000, at)) << "the picture did not come back as a new image";
+    run.pump_until_quiet(300);
+    EXPECT_NE(run.output.find("\x1b_Ga=d,d=I,i=1,q=2\x1b\\", at), std::string::npos) << "the old image was kept";
+
+    at = run.output.size();
+    run.send("q");
+    ASSERT_TRUE(run.ended(10000));
+    EXPECT_EQ(run.status, 0) << run.error();
+    EXPECT_NE(run.output.find("\x1b_Ga=d,d=I,i=2,q=2\x1b\\", at), std::string::npos) << "the last image was kept";
 }
