@@ -55,33 +55,54 @@ std::string move_to(int row, int column) {
     return std::string(text, tty_cursor_move(text, row, column));
 }
 
-// The SGR sequence that gives CELL's colours after PREVIOUS's (none: after anything).
-void put_look(std::string* out, const BlockCell* previous, const BlockCell& cell) {
+// A space shows only its background, a full block only its foreground (each the other way round
+// in inverse): the colour it does not show may be anything.
+bool shows_foreground(const BlockCell& cell) { return cell.glyph != (cell.inverse ? "\u2588" : " "); }
+bool shows_background(const BlockCell& cell) { return cell.glyph != (cell.inverse ? " " : "\u2588"); }
+
+// The two cells look the same on the screen.
+bool same_look(const BlockCell& a, const BlockCell& b) {
+    return a.glyph == b.glyph && a.inverse == b.inverse && (!shows_foreground(a) || a.foreground == b.foreground) &&
+           (!shows_background(a) || a.background == b.background);
+}
+
+// The colours in force on the terminal while the change is written; unknown at first.
+struct InForce {
+    bool known = false;
+    BlockCell look;
+};
+
+// The SGR sequence that gives CELL the colours it shows, after those in force, which it updates.
+void put_look(std::string* out, InForce* now, const BlockCell& cell) {
     std::string p;
     auto add = [&p](const std::string& parameter) {
         if (!p.empty()) p += ';';
         p += parameter;
     };
-    if (previous == nullptr || previous->inverse != cell.inverse) {
+    if (!now->known || now->look.inverse != cell.inverse) {
         add("0");
+        now->known = true;
+        now->look = BlockCell{};
+        now->look.inverse = cell.inverse;
         if (cell.inverse) add("7");
-        if (!cell.foreground.empty()) add(cell.foreground);
-        if (!cell.background.empty()) add(cell.background);
-    } else {
-        if (previous->foreground != cell.foreground) add(cell.foreground.empty() ? "39" : cell.foreground);
-        if (previous->background != cell.background) add(cell.background.empty() ? "49" : cell.background);
+    }
+    if (shows_foreground(cell) && now->look.foreground != cell.foreground) {
+        add(cell.foreground.empty() ? "39" : cell.foreground);
+        now->look.foreground = cell.foreground;
+    }
+    if (shows_background(cell) && now->look.background != cell.background) {
+        add(cell.background.empty() ? "49" : cell.background);
+        now->look.background = cell.background;
     }
     if (!p.empty()) out->append("\x1b[").append(p).push_back('m');
 }
 
-// Cells FROM up to TO of ROW at the screen's (SCREEN_ROW, SCREEN_COLUMN), each colour set only
-// where it differs from the one in force (LOOK, none at first), which it then updates.
+// Cells FROM up to TO of ROW at the screen's (SCREEN_ROW, SCREEN_COLUMN).
 void put_cells(std::string* out, const std::vector<BlockCell>& row, std::size_t from, std::size_t to, int screen_row,
-               int screen_column, const BlockCell** look) {
+               int screen_column, InForce* now) {
     *out += move_to(screen_row, screen_column);
     for (std::size_t i = from; i < to; ++i) {
-        put_look(out, *look, row[i]);
-        *look = &row[i];
+        put_look(out, now, row[i]);
         *out += row[i].glyph;
     }
 }
@@ -123,19 +144,19 @@ BlockRows block_cells_read(const std::string& printed) {
 std::string block_cells_change(const BlockRows& before, const BlockRows& after, int top, int left) {
     static const std::vector<BlockCell> none;
     std::string out;
-    const BlockCell* look = nullptr;
+    InForce now;
     for (std::size_t r = 0; r < after.size(); ++r) {
         const std::vector<BlockCell>& old = r < before.size() ? before[r] : none;
         const std::vector<BlockCell>& row = after[r];
         std::size_t x = 0;
         while (x < row.size()) {
-            if (x < old.size() && old[x] == row[x]) {
+            if (x < old.size() && same_look(old[x], row[x])) {
                 ++x;
                 continue;
             }
             std::size_t end = x + 1;
-            while (end < row.size() && !(end < old.size() && old[end] == row[end])) ++end;
-            put_cells(&out, row, x, end, top + static_cast<int>(r), left + static_cast<int>(x), &look);
+            while (end < row.size() && !(end < old.size() && same_look(old[end], row[end]))) ++end;
+            put_cells(&out, row, x, end, top + static_cast<int>(r), left + static_cast<int>(x), &now);
             x = end;
         }
     }

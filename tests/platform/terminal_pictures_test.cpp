@@ -135,4 +135,11 @@ TEST(TerminalPictures, BlocksAreReadIntoCellsAndAChangeRedrawsOnlyTheCellsThatDi
     const BlockRows after = block_cells_read("\x1b[38;5;1;48;2;1;2;3mAA\x1b[38;5;2mA\x1b[38;5;1mB\n\x1b[7mC\x1b[0mE\n");
     EXPECT_EQ(block_cells_change(before, after, 5, 10),
               "\x1b[6;13H\x1b[0;38;5;2;48;2;1;2;3mA\x1b[7;12H\x1b[39;49mE\x1b[0m");
+    // A space shows no foreground, a full block no background (in inverse the other way round):
+    // changing those is no change.
+    EXPECT_EQ(block_cells_change(block_cells_read("\x1b[38;5;1;48;5;3m \x1b[7m\u2588"),
+                                 block_cells_read("\x1b[38;5;2;48;5;3m \x1b[7;38;5;4m\u2588"), 0, 0),
+              "");
+    EXPECT_NE(block_cells_change(block_cells_read("\x1b[38;5;1;48;5;3m "), block_cells_read("\x1b[38;5;1;48;5;4m "), 0, 0),
+              "");
 }
