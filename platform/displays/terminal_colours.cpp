@@ -48,7 +48,7 @@ bool terminfo_has_direct_colour() {
         direct = flag("RGB") > 0 || flag("Tc") > 0;
         remove(set_current(nullptr));
     }
-    library_close(tinfo_library);
+    // Left open, as every library opened at run time is: what it keeps stays reachable.
     return direct;
 }
 }  // namespace

@@ -172,14 +172,14 @@ void measure(int* columns, int* rows) {
     *rows = cells.rows;
     terminal.cell_width = cells.cell_width;
     terminal.cell_height = cells.cell_height;
-    // The window's pixels are whole cells of the size the terminal answered: a part of an image
-    // put at a cell then covers the same pixels as the whole image's rows there. The terminal
-    // told its sixel limit (xterm, foot): mlterm, which cannot tell it, also paints the pixels a
-    // sixel leaves unwritten in its background colour, so a change alone would wipe the rest.
-    terminal.sixels_placed_exactly = answer.graphic_width > 0 && cells.cell_width > 0 &&
-                                     window.width == cells.columns * cells.cell_width &&
-                                     window.height == cells.rows * cells.cell_height &&
-                                     answer.cell_width == cells.cell_width && answer.cell_height == cells.cell_height;
+    // A part of an image put at a cell covers the same pixels as the whole image's rows there
+    // when the cell is the terminal's: believed as for the whole picture, and the same as its
+    // answer where it answered (xterm does not; its window's pixels hold a border of a few). The
+    // terminal told its sixel limit (xterm, foot): mlterm, which cannot tell it, also paints the
+    // pixels a sixel leaves unwritten in its background colour, so a change alone would wipe the rest.
+    terminal.sixels_placed_exactly =
+        answer.graphic_width > 0 && cells.cell_width > 0 &&
+        (answer.cell_width == 0 || (answer.cell_width == cells.cell_width && answer.cell_height == cells.cell_height));
 }
 
 void choose_drawing() {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -49,10 +50,13 @@ bool picture_shown(VirtualDesktop& desktop, const std::string& id, const GreyIma
 // after and the exit status, then keeps the terminal open. It starts the program only once the
 // test creates "go": a terminal still setting itself up may answer the program's questions after
 // the program stopped waiting, and the program then rightly draws without images.
-void write_run_script(const std::string& dir, const std::string& screen, const std::string& after_run = "") {
+// With LOG, the run goes through script(1), which keeps every byte the program writes there.
+void write_run_script(const std::string& dir, const std::string& screen, const std::string& after_run = "",
+                      const std::string& log = "") {
     const std::string test_runs = "kill -0 " + std::to_string(getpid()) + " 2>/dev/null";
-    const std::string run = "env -u TMUX WENDRIL_DISPLAY=terminal WENDRIL_SCREEN=" + shell_quote(screen) + " " +
-                            shell_quote(wendril_binary());
+    std::string run = "env -u TMUX WENDRIL_DISPLAY=terminal WENDRIL_SCREEN=" + shell_quote(screen) + " " +
+                      shell_quote(wendril_binary());
+    if (!log.empty()) run = "script -q -e -c " + shell_quote(run) + " " + shell_quote(log);
     std::ofstream(dir + "/run.sh") << "cd " << shell_quote(dir) << "\necho ready\n"
                                    << "while [ ! -e go ] && " << test_runs << "; do sleep 0.1; done\n"
                                    << "stty -g > stty.before\n" << run << "\ncode=$?\nstty -g > stty.after\n"
@@ -80,7 +84,9 @@ TEST(TerminalDisplay, SixelsInAVt340XtermShowTheScreenPixelForPixel) {
     ASSERT_FALSE(desktop.display.empty()) << "Xvfb did not start";
     TempDirectory dir;
     const std::string screen = dir.path + "/screen.png";
-    write_run_script(dir.path, screen);
+    TempDirectory logs;
+    const std::string log = logs.path + "/typescript";
+    write_run_script(dir.path, screen, "", log);
     const std::string title = "wendril-sixel-" + std::to_string(getpid());
     // 120 x 45 cells of 6 x 13 pixels: room for the picture at scale 1.
     BackgroundProcess xterm({"xterm", "-ti", "vt340", "-T", title, "-geometry", "120x45", "-e", "sh", dir.path + "/run.sh"},
@@ -111,6 +117,16 @@ TEST(TerminalDisplay, SixelsInAVt340XtermShowTheScreenPixelForPixel) {
     ASSERT_TRUE(wait_until([&] { return file_exists(dir.path + "/status"); }, 10000));
     EXPECT_EQ(read_file(dir.path + "/status"), "0\n");
     EXPECT_EQ(read_file(dir.path + "/stty.before"), read_file(dir.path + "/stty.after"));
+    // The solution was its changed bands alone: a second image, shorter than the first (script
+    // writes its log out by the end).
+    const std::string bytes = read_file(log);
+    std::vector<int> heights;
+    for (std::size_t at = bytes.find("\x1bP0;1;0q\""); at != std::string::npos; at = bytes.find("\x1bP0;1;0q\"", at + 1)) {
+        int pan = 0, pad = 0, width = 0, height = 0;
+        if (std::sscanf(bytes.c_str() + at + 9, "%d;%d;%d;%d", &pan, &pad, &width, &height) == 4) heights.push_back(height);
+    }
+    ASSERT_EQ(heights.size(), 2u) << "not one sixel for the picture and one for the solution";
+    EXPECT_LT(heights[1], heights[0]) << "the solution was drawn whole";
     int x = 0, y = 0;
     EXPECT_FALSE(find_inside(capture_window(desktop, id), solution, &x, &y)) << "the picture stayed on the screen";
     EXPECT_FALSE(file_exists(dir.path + "/WENDRIL.MEM"));
