@@ -332,10 +332,13 @@ std::string draw_image(const std::uint8_t* fb, int columns, int rows, const Imag
         std::string reason;
         const PngResult made = kitty_image(lit, fit.image_width, fit.image_height, id, &out, &reason);
         if (made == PngResult::out_of_memory) memory_exhausted();
-        if (made == PngResult::written) {
-            if (drawn.kitty_id != 0) out += kitty_delete(drawn.kitty_id);
-            drawn.kitty_id = id;
+        if (made != PngResult::written) {
+            // No PNG (libpng is missing or refuses): blocks from now on, drawn by the caller.
+            terminal.drawing = Drawing::symbols;
+            return "";
         }
+        if (drawn.kitty_id != 0) out += kitty_delete(drawn.kitty_id);
+        drawn.kitty_id = id;
         if (!terminal.kitty_images_kept) {
             terminal.kitty_images_kept = true;
             terminal_state_keep_kitty_images(true);
@@ -360,16 +363,24 @@ void draw(bool change) {
                                  terminal.drawing == Drawing::sixels,
                                  terminal.graphic_window_limit ? columns * terminal.cell_width : terminal.graphic_width,
                                  terminal.graphic_window_limit ? rows * terminal.cell_height : terminal.graphic_height);
-    const Drawing drawing = fit.fits ? terminal.drawing : Drawing::symbols;
+    Drawing drawing = fit.fits ? terminal.drawing : Drawing::symbols;
     change = change && drawn.valid && drawn.drawing == drawing && drawn.columns == columns && drawn.rows == rows &&
              drawn.cell_width == terminal.cell_width && drawn.cell_height == terminal.cell_height &&
              drawn.fit.image_width == fit.image_width && drawn.fit.image_height == fit.image_height;
     std::string out = "\x1b[0m";
-    // Around a block picture the screen's own background, where the terminal has colours.
-    if (drawing == Drawing::symbols && terminal.colours != CHAFA_CANVAS_MODE_FGBG_BGFG)
-        out += picture_paper(terminal.shown) != 0 ? "\x1b[107m" : "\x1b[40m";
-    out += drawing == Drawing::symbols ? draw_symbols(terminal.shown, columns, rows, change)
-                                       : draw_image(terminal.shown, columns, rows, fit, change);
+    if (drawing != Drawing::symbols) {
+        out += draw_image(terminal.shown, columns, rows, fit, change);
+        if (terminal.drawing == Drawing::symbols) {
+            drawing = Drawing::symbols;
+            change = false;
+        }
+    }
+    if (drawing == Drawing::symbols) {
+        // Around a block picture the screen's own background, where the terminal has colours.
+        if (terminal.colours != CHAFA_CANVAS_MODE_FGBG_BGFG)
+            out += picture_paper(terminal.shown) != 0 ? "\x1b[107m" : "\x1b[40m";
+        out += draw_symbols(terminal.shown, columns, rows, change);
+    }
     out += "\x1b[0m";
     drawn.valid = true;
     drawn.drawing = drawing;
