@@ -230,3 +230,28 @@ TEST(TerminalChanges, KittyKeepsNoImageOverAStopAndOnlyTheNewestAfterFg) {
     EXPECT_EQ(run.status, 0) << run.error();
     EXPECT_NE(run.output.find("\x1b_Ga=d,d=I,i=2,q=2\x1b\\", at), std::string::npos) << "the last image was kept";
 }
+
+TEST(TerminalChanges, InsideARealGnuScreenWithTermXterm256colorNo24BitColour) {
+    std::string missing = missing_tools({"screen", "script"});
+    if (!missing.empty()) GTEST_SKIP() << "needs " << missing << " (scripts/install-deps installs them)";
+    TempDirectory dir;
+    // The common ~/.screenrc line; script(1) keeps the bytes the program writes, before screen.
+    std::ofstream(dir.path + "/screenrc") << "term xterm-256color\naltscreen on\n";
+    const std::string session = "wendril-" + std::to_string(getpid());
+    const std::string log = dir.path + "/typescript";
+    const std::string run = "cd " + shell_quote(dir.path) + " && env -u TMUX -u COLORTERM WENDRIL_DISPLAY=terminal script -q -c " +
+                            shell_quote(shell_quote(wendril_binary())) + " " + shell_quote(log);
+    BackgroundProcess screen({"screen", "-D", "-m", "-S", session, "-c", dir.path + "/screenrc", "sh", "-c", run},
+                             {"TERM=xterm-256color", "STY="});
+    const std::string stuff = "screen -S " + shell_quote(session) + " -X stuff ";
+    ASSERT_TRUE(wait_until([&] { return shell_output(stuff + "''").empty() && file_exists(log); }, 10000))
+        << "screen did not start";
+    // "q" typed ahead is the key after the picture: script may keep its log until the end.
+    shell_output(stuff + shell_quote("hello\rq"));
+    ASSERT_TRUE(wait_until([&] { return read_file(log).find("\x1b[?1049l") != std::string::npos; }, 20000))
+        << read_file(log);
+    const std::string bytes = read_file(log);
+    ASSERT_NE(bytes.find("\xe2\x96"), std::string::npos) << "no block picture";
+    EXPECT_EQ(occurrences(bytes, "38;2;") + occurrences(bytes, "48;2;"), 0) << "24-bit colours inside screen";
+    EXPECT_GT(occurrences(bytes, "38;5;") + occurrences(bytes, "48;5;"), 0) << "no 256 colours";
+}
