@@ -1,4 +1,4 @@
-// The terminal display: the picture in the alternate screen, drawn by libchafa.
+// The terminal display: the picture in the alternate screen, as a kitty or sixel image or in blocks.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -155,6 +155,8 @@ void read_answer(const std::string& bytes, std::size_t start, std::size_t length
             answer->graphic_width = numbers[2];
             answer->graphic_height = numbers[3];
         }
+    } else if (final == 'S' && marker == '?' && count >= 2 && numbers[1] != 0) {
+        answer->graphic_refused = true;
     } else if (final == 'R' && count >= 2) {
         if (within(numbers[0], 1, MAX_CURSOR_PLACE) && within(numbers[1], 1, MAX_CURSOR_PLACE)) {
             answer->cursor_row = numbers[0];

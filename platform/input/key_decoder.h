@@ -31,6 +31,7 @@ struct TerminalAnswer {
     int cell_height = 0;
     int graphic_width = 0;        // the sixel limit, from CSI ? 2 ; 0 ; width ; height S
     int graphic_height = 0;
+    bool graphic_refused = false; // the sixel-limit question got an error status (mlterm's answer)
     int cursor_row = 0;           // from CSI row ; column R, counted from 1; 0 when not told
     int cursor_column = 0;
     std::string typed;            // keys typed while the answers came, whole and in order

@@ -31,7 +31,7 @@ long nanoseconds_since(const timespec& start) {
 // The prompt and the part of the line that fits after it, the cursor at its place, in one
 // write; a line wider than the window scrolls sideways.
 void draw(const LineEdit& line, Drawn* drawn) {
-    const int window = tty_size().columns;
+    const int window = tty_window().columns;
     const std::size_t columns = window > 0 ? static_cast<std::size_t>(window) : 80;
     const std::size_t room = columns > drawn->prompt_columns + 1 ? columns - drawn->prompt_columns - 1 : 1;
     const LineView view = line_view(line, drawn->first, room);

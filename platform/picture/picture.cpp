@@ -25,24 +25,20 @@ std::uint8_t picture_value(const std::uint8_t* fb, int x, int y, int picture_w, 
 }
 }  // namespace
 
-std::vector<std::uint8_t> picture_pixels(const std::uint8_t* fb, int width, int height, int left, int top,
-                                         int picture_w, int picture_h) {
-    const std::uint8_t paper = (fb[0] & 1) != 0 ? 255 : 0;
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4, 0);
-    for (int y = 0; y < height; ++y) {
-        int picture_y = y - top;
-        for (int x = 0; x < width; ++x) {
-            std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
-            p[3] = 255;
-            int picture_x = x - left;
-            if (picture_y < 0 || picture_y >= picture_h || picture_x < 0 || picture_x >= picture_w) {
-                p[0] = p[1] = p[2] = paper;
-                continue;
-            }
-            p[0] = p[1] = p[2] = picture_value(fb, picture_x, picture_y, picture_w, picture_h);
-        }
+std::vector<std::uint8_t> picture_lit(const std::uint8_t* fb, int width, int height, int left, int top, int picture_w,
+                                      int picture_h) {
+    const std::uint8_t paper = picture_paper(fb);
+    std::vector<std::uint8_t> lit(static_cast<std::size_t>(width) * height, paper);
+    // Each output column's screen column, worked out once rather than for every row.
+    std::vector<int> columns(static_cast<std::size_t>(picture_w > 0 ? picture_w : 0));
+    for (int x = 0; x < picture_w; ++x) columns[static_cast<std::size_t>(x)] = screen_column_of_output_column(x, picture_w);
+    for (int y = top < 0 ? 0 : top; y < height && y - top < picture_h; ++y) {
+        const std::uint8_t* src = fb + screen_row_of_output_row(y - top, picture_h) * SCREEN_WIDTH;
+        std::uint8_t* out = &lit[static_cast<std::size_t>(y) * width];
+        for (int x = left < 0 ? 0 : left; x < width && x - left < picture_w; ++x)
+            out[x] = src[columns[static_cast<std::size_t>(x - left)]] & 1;
     }
-    return pixels;
+    return lit;
 }
 
 void picture_row_pixels(const std::uint8_t* fb, int y, int picture_w, int picture_h, std::uint8_t* row) {
@@ -72,23 +68,6 @@ PictureBox picture_box(const std::uint8_t* fb) {
     box.right = box.right + MARGIN >= SCREEN_WIDTH ? SCREEN_WIDTH - 1 : box.right + MARGIN;
     box.bottom = box.bottom + MARGIN >= SCREEN_HEIGHT ? SCREEN_HEIGHT - 1 : box.bottom + MARGIN;
     return box;
-}
-
-BlockCells picture_block_cells(const PictureBox& box, int columns, int rows, double cell_aspect) {
-    const int box_w = box.right - box.left + 1;
-    const int box_h = box.bottom - box.top + 1;
-    // The box as a person sees it (a screen row is PIXEL_ASPECT times as tall as a pixel is
-    // wide), in cells.
-    const double across_per_down = (box_w / (box_h * PIXEL_ASPECT)) / cell_aspect;
-    int w = columns;
-    int h = static_cast<int>(w / across_per_down + 0.5);
-    if (h > rows) {
-        h = rows;
-        w = static_cast<int>(h * across_per_down + 0.5);
-        if (w > columns) w = columns;
-    }
-    if (w < 1 || h < 1) return {0, 0};
-    return {w, h};
 }
 
 namespace {

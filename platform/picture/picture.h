@@ -33,14 +33,16 @@ struct PictureSize {
 };
 PictureSize picture_fit(int width, int height);
 
-// The screen as a person sees it, PICTURE_W x PICTURE_H pixels at (LEFT, TOP) in an RGBA image of
-// WIDTH x HEIGHT; every pixel copied from one screen pixel. The padding is the screen's paper (its
-// corner, which the relief never reaches): white in INVERT.
-std::vector<std::uint8_t> picture_pixels(const std::uint8_t* framebuffer, int width, int height, int left, int top,
-                                         int picture_w, int picture_h);
+// The screen as a person sees it, PICTURE_W x PICTURE_H pixels at (LEFT, TOP) in an image of
+// WIDTH x HEIGHT, a byte a pixel, 1 where lit; every pixel copied from one screen pixel. The
+// padding is the screen's paper (its corner, which the relief never reaches): lit in INVERT.
+std::vector<std::uint8_t> picture_lit(const std::uint8_t* framebuffer, int width, int height, int left, int top,
+                                      int picture_w, int picture_h);
+// The paper's colour: 1 when the screen's corner is lit.
+inline std::uint8_t picture_paper(const std::uint8_t* framebuffer) { return framebuffer[0] & 1; }
 
-// Row Y of the picture drawn PICTURE_W x PICTURE_H, as picture_pixels draws it: PICTURE_W RGBA
-// pixels into ROW.
+// Row Y of the picture drawn PICTURE_W x PICTURE_H, as picture_lit draws it, as PICTURE_W RGBA
+// pixels into ROW (for the page's canvas).
 void picture_row_pixels(const std::uint8_t* framebuffer, int y, int picture_w, int picture_h, std::uint8_t* row);
 
 // The block picture: the screen pixels that are not the background, with a small margin
@@ -49,12 +51,6 @@ struct PictureBox {
     int left = 0, top = 0, right = SCREEN_WIDTH - 1, bottom = SCREEN_HEIGHT - 1;
 };
 PictureBox picture_box(const std::uint8_t* framebuffer);
-// The box at its true aspect in at most COLUMNS x ROWS cells CELL_ASPECT (width / height)
-// wide; 0 x 0 when it takes none.
-struct BlockCells {
-    int columns, rows;
-};
-BlockCells picture_block_cells(const PictureBox& box, int columns, int rows, double cell_aspect);
 // WIDTH x HEIGHT RGBA samples of the box: each the grey the dither stands for (its mean over a
 // few dither steps) rather than the dither's noise, and with COLOURS the walls beside the
 // solution, whose checkerboard would read as one more grey, in a colour of their own.

@@ -33,7 +33,7 @@ TerminalCells believed_cells(const TerminalFigures& f) {
     return cells;
 }
 
-ImageFit fit_image(const TerminalCells& cells, bool sixels, int graphic_width, int graphic_height) {
+ImageFit terminal_fit_image(const TerminalCells& cells, bool sixels, int graphic_width, int graphic_height) {
     ImageFit fit;
     if (!within(cells.columns, 1, MAX_COLUMNS) || !within(cells.rows, 1, MAX_ROWS) ||
         !cells_make_sense(cells.columns, cells.rows, cells.cell_width, cells.cell_height))
@@ -48,7 +48,7 @@ ImageFit fit_image(const TerminalCells& cells, bool sixels, int graphic_width, i
         // Whole cells inside the limit, so that the rounding up below stays inside it.
         room_w = smaller(room_w, graphic_width / cw * cw);
         room_h = smaller(room_h, graphic_height / ch * ch);
-        room_h -= ch;  // a band of six rows may take one more cell
+        room_h -= ch;  // a band may take one more cell
     }
     if (room_w < 1 || room_h < 1) return fit;
     const std::int64_t scale = smaller(smaller(room_w / PICTURE_WIDTH, room_h / PICTURE_HEIGHT), MOST_IMAGE_SCALE);
@@ -57,17 +57,17 @@ ImageFit fit_image(const TerminalCells& cells, bool sixels, int graphic_width, i
     if (scale == 0) {
         picture_w = smaller(room_w, room_h * PICTURE_WIDTH / PICTURE_HEIGHT);
         picture_h = picture_w * PICTURE_HEIGHT / PICTURE_WIDTH;
-        picture_h -= sixels ? picture_h % 6 : 0;
+        picture_h -= sixels ? picture_h % SIXEL_BAND_ROWS : 0;
     }
     if (picture_w < 1 || picture_h < 1) return fit;
     std::int64_t w = (picture_w + cw - 1) / cw;
     std::int64_t h = (picture_h + ch - 1) / ch;
     std::int64_t image_h = h * ch;
     if (sixels) {
-        image_h -= image_h % 6;
+        image_h -= image_h % SIXEL_BAND_ROWS;
         if (image_h < picture_h) {
             ++h;
-            image_h = h * ch - (h * ch) % 6;
+            image_h = h * ch - (h * ch) % SIXEL_BAND_ROWS;
         }
     }
     // At most 1280 x 960 and less than a cell and a band more each way: every figure is an int.
@@ -79,4 +79,20 @@ ImageFit fit_image(const TerminalCells& cells, bool sixels, int graphic_width, i
     fit.columns = static_cast<int>(w);
     fit.rows = static_cast<int>(h);
     return fit;
+}
+
+BlockFit terminal_fit_blocks(const PictureBox& box, int columns, int rows, double cell_aspect) {
+    const int box_w = box.right - box.left + 1;
+    const int box_h = box.bottom - box.top + 1;
+    // The box as a person sees it (a screen row is PIXEL_ASPECT times as tall as a pixel is wide), in cells.
+    const double across_per_down = (box_w / (box_h * PIXEL_ASPECT)) / cell_aspect;
+    int w = columns;
+    int h = static_cast<int>(w / across_per_down + 0.5);
+    if (h > rows) {
+        h = rows;
+        w = static_cast<int>(h * across_per_down + 0.5);
+        if (w > columns) w = columns;
+    }
+    if (w < 1 || h < 1) return {0, 0};
+    return {w, h};
 }

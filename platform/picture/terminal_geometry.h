@@ -1,7 +1,9 @@
-// The terminal picture's geometry: which of the terminal's figures are believed together, and
-// the image that fits them. No system calls and no library here; every size is bounded before
+// The terminal fit: which of the terminal's figures are believed together, and the picture that
+// fits them, as an image (sixel or kitty) or in blocks. No system calls and no library here; every size is bounded before
 // anything is allocated or drawn.
 #pragma once
+
+struct PictureBox;
 
 // The largest window side in pixels that is believed: more than any screen made, even a few
 // side by side. Cells that make a larger window make no sense and count as not told.
@@ -9,6 +11,8 @@ constexpr int MOST_WINDOW_PIXELS = 16384;
 // The largest whole multiple of the 640 x 480 picture drawn as an image: 1280 x 960, four times
 // its pixels. A larger one costs the terminal many megabytes a drawing for nothing new.
 constexpr int MOST_IMAGE_SCALE = 2;
+// A sixel draws six pixel rows at a time.
+constexpr int SIXEL_BAND_ROWS = 6;
 
 // The largest block picture: a cell shows at most 2 x 2 of the picture's pixels, and more cells
 // only cost memory (8 x 8 samples each) and bytes.
@@ -43,4 +47,11 @@ struct ImageFit {
     int image_width = 0, image_height = 0;  // whole cells; the picture in its middle
     int columns = 0, rows = 0;              // the cells the image covers
 };
-ImageFit fit_image(const TerminalCells& cells, bool sixels, int graphic_width, int graphic_height);
+ImageFit terminal_fit_image(const TerminalCells& cells, bool sixels, int graphic_width, int graphic_height);
+
+// The blocks: BOX at its true aspect in at most COLUMNS x ROWS cells CELL_ASPECT (width /
+// height) wide; 0 x 0 when it takes none.
+struct BlockFit {
+    int columns, rows;
+};
+BlockFit terminal_fit_blocks(const PictureBox& box, int columns, int rows, double cell_aspect);

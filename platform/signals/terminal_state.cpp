@@ -23,11 +23,26 @@ volatile sig_atomic_t line_descriptor = -1;
 volatile sig_atomic_t input_descriptor = -1;
 volatile sig_atomic_t given_back = 0;
 volatile sig_atomic_t continued = 0;
+volatile sig_atomic_t kitty_images = 0;
 
 // CAN and ST first: a signal may cut a sixel or kitty image short, and the terminal would take
 // what follows for image data. CAN ends any sequence, ST the string ones on terminals that
 // ignore CAN inside them.
-constexpr char LEAVE_ALTERNATE_SCREEN[] = "\x18\x1b\\\x1b[0m\x1b[?1049l";
+#define WENDRIL_CANCEL_IMAGE "\x18\x1b\\"
+#define WENDRIL_LEAVE_SCREEN "\x1b[0m\x1b[?1049l"
+constexpr char LEAVE_ALTERNATE_SCREEN[] = WENDRIL_CANCEL_IMAGE WENDRIL_LEAVE_SCREEN;
+constexpr char LEAVE_ALTERNATE_SCREEN_OF_KITTY[] =
+    WENDRIL_CANCEL_IMAGE TERMINAL_STATE_KITTY_DELETE WENDRIL_LEAVE_SCREEN;
+
+// signal-safe
+const char* leave_sequence(std::size_t* length) {
+    if (kitty_images) {
+        *length = sizeof LEAVE_ALTERNATE_SCREEN_OF_KITTY - 1;
+        return LEAVE_ALTERNATE_SCREEN_OF_KITTY;
+    }
+    *length = sizeof LEAVE_ALTERNATE_SCREEN - 1;
+    return LEAVE_ALTERNATE_SCREEN;
+}
 constexpr char ENTER_ALTERNATE_SCREEN[] = "\x1b[?1049h";
 constexpr char SHOW_CURSOR[] = "\x1b[?25h";
 constexpr char HIDE_CURSOR[] = "\x1b[?25l";
@@ -92,14 +107,15 @@ void send(int descriptor, const char* bytes, std::size_t length, const Sending& 
 // which leaving the screen wipes anyway), so that the way out is what it reads when it reads again.
 // signal-safe
 void leave_alternate_screen(int descriptor, const Sending& how) {
-    const std::size_t length = sizeof LEAVE_ALTERNATE_SCREEN - 1;
+    std::size_t length = 0;
+    const char* leave = leave_sequence(&length);
     if (!how.ending) {
-        put(descriptor, LEAVE_ALTERNATE_SCREEN, length);
+        put(descriptor, leave, length);
         return;
     }
-    if (put_until(descriptor, LEAVE_ALTERNATE_SCREEN, length, how.start + ENDING_WRITES_MS / 2)) return;
+    if (put_until(descriptor, leave, length, how.start + ENDING_WRITES_MS / 2)) return;
     tcflush(descriptor, TCOFLUSH);
-    put_until(descriptor, LEAVE_ALTERNATE_SCREEN, length, how.start + ENDING_WRITES_MS);
+    put_until(descriptor, leave, length, how.start + ENDING_WRITES_MS);
 }
 
 // signal-safe
@@ -131,6 +147,8 @@ void terminal_state_keep_settings(int descriptor, const termios* found, const te
 void terminal_state_keep_cursor_hidden(int descriptor, bool hidden) { cursor_descriptor = hidden ? descriptor : -1; }
 
 void terminal_state_keep_alternate_screen(int descriptor, bool active) { screen_descriptor = active ? descriptor : -1; }
+
+void terminal_state_keep_kitty_images(bool kept) { kitty_images = kept ? 1 : 0; }
 
 void terminal_state_keep_mid_line(int descriptor, bool mid_line) { line_descriptor = mid_line ? descriptor : -1; }
 
@@ -188,7 +206,9 @@ void terminal_state_give_back_for_stop() {
     sigset_t before;
     hold_background_stops(&before);
     if (!given_back && any_descriptor() >= 0) {
-        if (screen_descriptor >= 0) put(screen_descriptor, LEAVE_ALTERNATE_SCREEN, sizeof LEAVE_ALTERNATE_SCREEN - 1);
+        std::size_t length = 0;
+        const char* leave = leave_sequence(&length);
+        if (screen_descriptor >= 0) put(screen_descriptor, leave, length);
         else if (line_descriptor >= 0) put(line_descriptor, NEXT_LINE, sizeof NEXT_LINE - 1);
         if (cursor_descriptor >= 0) put(cursor_descriptor, SHOW_CURSOR, sizeof SHOW_CURSOR - 1);
         termios now;

@@ -13,6 +13,12 @@ bool terminal_state_in_foreground(int descriptor);
 void terminal_state_keep_settings(int descriptor, const termios* found, const termios* held);
 void terminal_state_keep_cursor_hidden(int descriptor, bool hidden);
 void terminal_state_keep_alternate_screen(int descriptor, bool active);
+// The terminal display's kitty images take the ids KITTY_IMAGE_FIRST_ID and the one after it in
+// turn; while KEPT, leaving the alternate screen deletes both, so that kitty frees their memory.
+constexpr unsigned KITTY_IMAGE_FIRST_ID = 1;
+// A macro, so that the ending's sequences are whole strings put in one write.
+#define TERMINAL_STATE_KITTY_DELETE "\x1b_Ga=d,d=I,i=1,q=2\x1b\\\x1b_Ga=d,d=I,i=2,q=2\x1b\\"
+void terminal_state_keep_kitty_images(bool kept);
 // The cursor stands inside a line of the main screen (a prompt, the spinner): an ending or a
 // stop puts it at the start of the next line, so that the shell's output starts there.
 void terminal_state_keep_mid_line(int descriptor, bool mid_line);

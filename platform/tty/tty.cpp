@@ -72,6 +72,12 @@ bool tty_takes_escapes() {
 
 bool tty_in_foreground() { return terminal_state_in_foreground(device.input); }
 
+TtyWindow tty_window() {
+    winsize size{};
+    if (ioctl(device.output, TIOCGWINSZ, &size) != 0) return {};
+    return {size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel};
+}
+
 void tty_write(const char* bytes, std::size_t length) { write_all(device.output, bytes, length); }
 
 void tty_write_control(const char* sequence) {
@@ -91,12 +97,6 @@ void tty_move_cursor(int row, int column) {
     char text[TTY_MOVE_LENGTH];
     tty_cursor_move(text, row, column);
     tty_write_control(text);
-}
-
-TtySize tty_size() {
-    winsize size{};
-    if (!tty_output_is_terminal() || ioctl(device.output, TIOCGWINSZ, &size) != 0) return TtySize{};
-    return TtySize{size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel};
 }
 
 TtyEditing tty_editing_characters() {

@@ -14,6 +14,14 @@ bool tty_takes_escapes();
 // The terminal is this run's (or input is no terminal): not in a shell's background.
 bool tty_in_foreground();
 
+// The window as the terminal reports it (TIOCGWINSZ): in cells and in pixels, 0 where it says
+// nothing or is no terminal.
+struct TtyWindow {
+    int columns = 0, rows = 0;
+    int width = 0, height = 0;
+};
+TtyWindow tty_window();
+
 // Bytes out as they are; a console that is gone takes nothing, and nothing can be done about it.
 void tty_write(const char* bytes, std::size_t length);
 void tty_write_control(const char* sequence);
@@ -26,12 +34,6 @@ std::size_t tty_cursor_move(char* text, int row, int column);
 constexpr int TTY_POSITION_SAVED = 255;
 void tty_move_cursor(int row, int column);
 
-// The window's size in cells (and pixels, 0 where the terminal does not say); all 0 when output
-// is no terminal or does not tell.
-struct TtySize {
-    int columns = 0, rows = 0, x_pixels = 0, y_pixels = 0;
-};
-TtySize tty_size();
 // The terminal's own editing characters (from its settings); -1 where it has none, and never
 // NUL, which is how a terminal says a character is unset.
 struct TtyEditing {

@@ -157,20 +157,19 @@ bool blocked_writing_output(pid_t pid) {
 }  // namespace
 
 TEST(Signals, AnEndingDoesNotWaitForATerminalThatStoppedReading) {
-    const std::string kitty_image = "\x1b_Ga=T";
     for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal_name(signal_number));
         TempDirectory dir;
-        PtyRun run(dir.path, {}, 100, 40);
+        // The largest block picture: 320 x 240 cells, hundreds of kilobytes.
+        PtyRun run(dir.path, {}, 320, 241);
         ASSERT_GT(run.pid, 0);
         ASSERT_TRUE(run.wait_for("Random number seed?", 10000));
         run.send("hello\r");
         ASSERT_TRUE(run.wait_for("\x1b[c", 10000));
-        run.send("\x1b[6;16;8t\x1b_Gi=31;OK\x1b\\\x1b[?62;22c");
-        // The kitty picture (1.6 MB) begins, and the terminal reads no more of it: Ctrl-S, a
-        // stalled link. The program waits in its write until the signal comes, and not one
-        // byte more fits.
-        ASSERT_TRUE(run.wait_for(kitty_image, 10000)) << run.error();
+        run.send("\x1b[?62;22c");
+        // The picture begins, and the terminal reads no more of it: Ctrl-S, a stalled link. The
+        // program waits in its write until the signal comes, and not one byte more fits.
+        ASSERT_TRUE(run.wait_for("\x1b[?1049h", 10000)) << run.error();
         ASSERT_TRUE(wait_until([&] { return blocked_writing_output(run.pid); }, 10000)) << "never blocked";
         ASSERT_TRUE(file_exists(dir.path + "/WENDRIL.MEM"));
         ASSERT_TRUE(fill_pty_output(run.master));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include "tests/support/display_support.h"
+#include "tests/support/pty_terminal.h"
 
 namespace {
 // Keeps a screenshot where a person can look at it, when asked to.
@@ -48,14 +50,17 @@ bool picture_shown(VirtualDesktop& desktop, const std::string& id, const GreyIma
 // after and the exit status, then keeps the terminal open. It starts the program only once the
 // test creates "go": a terminal still setting itself up may answer the program's questions after
 // the program stopped waiting, and the program then rightly draws without images.
-void write_run_script(const std::string& dir, const std::string& screen) {
+// With LOG, the run goes through script(1), which keeps every byte the program writes there.
+void write_run_script(const std::string& dir, const std::string& screen, const std::string& after_run = "",
+                      const std::string& log = "") {
     const std::string test_runs = "kill -0 " + std::to_string(getpid()) + " 2>/dev/null";
-    const std::string run = "env -u TMUX WENDRIL_DISPLAY=terminal WENDRIL_SCREEN=" + shell_quote(screen) + " " +
-                            shell_quote(wendril_binary());
+    std::string run = "env -u TMUX WENDRIL_DISPLAY=terminal WENDRIL_SCREEN=" + shell_quote(screen) + " " +
+                      shell_quote(wendril_binary());
+    if (!log.empty()) run = "script -q -e -c " + shell_quote(run) + " " + shell_quote(log);
     std::ofstream(dir + "/run.sh") << "cd " << shell_quote(dir) << "\necho ready\n"
                                    << "while [ ! -e go ] && " << test_runs << "; do sleep 0.1; done\n"
                                    << "stty -g > stty.before\n" << run << "\ncode=$?\nstty -g > stty.after\n"
-                                   << "echo $code > status.part && mv status.part status\n"
+                                   << after_run << "echo $code > status.part && mv status.part status\n"
                                    << "while " << test_runs << "; do sleep 1; done\n";
 }
 
@@ -79,7 +84,9 @@ TEST(TerminalDisplay, SixelsInAVt340XtermShowTheScreenPixelForPixel) {
     ASSERT_FALSE(desktop.display.empty()) << "Xvfb did not start";
     TempDirectory dir;
     const std::string screen = dir.path + "/screen.png";
-    write_run_script(dir.path, screen);
+    TempDirectory logs;
+    const std::string log = logs.path + "/typescript";
+    write_run_script(dir.path, screen, "", log);
     const std::string title = "wendril-sixel-" + std::to_string(getpid());
     // 120 x 45 cells of 6 x 13 pixels: room for the picture at scale 1.
     BackgroundProcess xterm({"xterm", "-ti", "vt340", "-T", title, "-geometry", "120x45", "-e", "sh", dir.path + "/run.sh"},
@@ -110,6 +117,16 @@ TEST(TerminalDisplay, SixelsInAVt340XtermShowTheScreenPixelForPixel) {
     ASSERT_TRUE(wait_until([&] { return file_exists(dir.path + "/status"); }, 10000));
     EXPECT_EQ(read_file(dir.path + "/status"), "0\n");
     EXPECT_EQ(read_file(dir.path + "/stty.before"), read_file(dir.path + "/stty.after"));
+    // The solution was its changed bands alone: a second image, shorter than the first (script
+    // writes its log out by the end).
+    const std::string bytes = read_file(log);
+    std::vector<int> heights;
+    for (std::size_t at = bytes.find("\x1bP0;1;0q\""); at != std::string::npos; at = bytes.find("\x1bP0;1;0q\"", at + 1)) {
+        int pan = 0, pad = 0, width = 0, height = 0;
+        if (std::sscanf(bytes.c_str() + at + 9, "%d;%d;%d;%d", &pan, &pad, &width, &height) == 4) heights.push_back(height);
+    }
+    ASSERT_EQ(heights.size(), 2u) << "not one sixel for the picture and one for the solution";
+    EXPECT_LT(heights[1], heights[0]) << "the solution was drawn whole";
     int x = 0, y = 0;
     EXPECT_FALSE(find_inside(capture_window(desktop, id), solution, &x, &y)) << "the picture stayed on the screen";
     EXPECT_FALSE(file_exists(dir.path + "/WENDRIL.MEM"));
@@ -125,12 +142,14 @@ struct RealTerminal {
     int scale;                      // the picture's whole multiple the terminal should show
     const char* screenshot;
     bool threshold = false;         // the terminal's greys read as the two colours they stand for
+    bool solution = false;          // "S" too: the solution drawn over the picture, checked the same way
+    std::string after_run;          // shell lines the run script runs after the program ends
 };
 
 void expect_picture_pixel_for_pixel(const RealTerminal& t, VirtualDesktop& desktop) {
     TempDirectory dir;
     const std::string screen = dir.path + "/screen.png";
-    write_run_script(dir.path, screen);
+    write_run_script(dir.path, screen, t.after_run);
     const std::string title = std::string("wendril-") + t.name + "-" + std::to_string(getpid());
     std::vector<std::string> argv = t.argv;
     for (std::string& a : argv) a = a == "TITLE" ? title : a;
@@ -151,6 +170,16 @@ void expect_picture_pixel_for_pixel(const RealTerminal& t, VirtualDesktop& deskt
     EXPECT_TRUE(picture_shown(desktop, id, t.scale == 1 ? first : enlarged(first, t.scale), t.threshold, &why))
         << "the image is not the saved screen at scale " << t.scale << ": " << why;
     keep_screenshot(desktop, id, t.screenshot);
+    if (t.solution) {
+        desktop.key(id, "S");
+        GreyImage solution;
+        ASSERT_TRUE(wait_until([&] {
+            solution = read_png(screen);
+            return solution.width == 640 && !same_pixels(solution, first);
+        }, 10000)) << "the solution was not drawn";
+        EXPECT_TRUE(picture_shown(desktop, id, t.scale == 1 ? solution : enlarged(solution, t.scale), t.threshold, &why))
+            << "the solution is not the saved screen at scale " << t.scale << ": " << why;
+    }
     desktop.key(id, "q");
     ASSERT_TRUE(wait_until([&] { return file_exists(dir.path + "/status"); }, 10000));
     EXPECT_EQ(read_file(dir.path + "/status"), "0\n");
@@ -174,17 +203,33 @@ TEST(TerminalDisplay, SixelsFitXtermsGraphicLimitAsWellAsItsWindow) {
     // 215 x 76 cells of 6 x 13 pixels hold the picture twice over, but xterm shows no sixel
     // image beyond 1000 x 1000 unless told otherwise.
     const RealTerminal cases[] = {
-        {"xterm-215x76", with({"-geometry", "215x76"}), {}, 1, "sixel-xterm-215x76.png"},
+        {"xterm-215x76", with({"-geometry", "215x76"}), {}, 1, "sixel-xterm-215x76.png", false, false, ""},
         {"xterm-215x76-2000", with({"-geometry", "215x76", "-xrm", "XTerm*maxGraphicSize: 2000x2000"}), {}, 2,
-         "sixel-xterm-215x76-limit-2000.png"},
+         "sixel-xterm-215x76-limit-2000.png", false, false, ""},
         {"xterm-120x45-2000", with({"-geometry", "120x45", "-xrm", "XTerm*maxGraphicSize: 2000x2000"}), {}, 1,
-         "sixel-xterm-120x45-limit-2000.png"},
+         "sixel-xterm-120x45-limit-2000.png", false, false, ""},
     };
     for (const RealTerminal& t : cases) {
         SCOPED_TRACE(t.name);
         expect_picture_pixel_for_pixel(t, desktop);
     }
 }
+
+namespace {
+// After the run, in kitty: the replies to placing images 1 and 2, in the main screen and in the
+// alternate one, up to the device attributes that end them, into the file IMAGES.
+std::string kitty_images_script(const std::string& images) {
+    return R"(stty raw -echo
+printf '\033_Ga=p,i=1\033\\\033_Ga=p,i=2\033\\\033[?1049h\033_Ga=p,i=1\033\\\033_Ga=p,i=2\033\\\033[?1049l\033[c'
+python3 -c '
+import os, re, sys
+b = b""
+while not re.search(rb"\033\[\?[0-9;]*c$", b): b += os.read(0, 1)
+sys.stdout.buffer.write(b)' > )" + shell_quote(images) + R"(
+stty sane
+)";
+}
+}  // namespace
 
 TEST(TerminalDisplay, KittyGraphicsInKittyShowTheScreenPixelForPixel) {
     std::string missing = missing_tools({"Xvfb", "xdotool", "import", "kitty"});
@@ -198,7 +243,29 @@ TEST(TerminalDisplay, KittyGraphicsInKittyShowTheScreenPixelForPixel) {
     const RealTerminal kitty = {"kitty",
                                 {"sh", "-c", "exec \"$@\" 2>" + shell_quote(log), "sh", "kitty", "--config", "NONE", "-o", "initial_window_width=110c", "-o",
                                  "initial_window_height=45c", "-o", "remember_window_size=no", "--title", "TITLE"},
-                                {"LIBGL_ALWAYS_SOFTWARE=1"}, 1, "kitty.png", true};
+                                {"LIBGL_ALWAYS_SOFTWARE=1"}, 1, "kitty.png", true, true,
+                                kitty_images_script(logs.path + "/images")};
     expect_picture_pixel_for_pixel(kitty, desktop);
     EXPECT_EQ(read_file(log).find("PARSE ERROR"), std::string::npos) << read_file(log);
+    // Placing image 1 or 2 again, in either screen, finds nothing: kitty kept no image.
+    const std::string images = read_file(logs.path + "/images");
+    EXPECT_EQ(occurrences(images, "ENOENT"), 4) << images;
+    EXPECT_EQ(images.find(";OK"), std::string::npos) << images;
+}
+
+TEST(TerminalDisplay, SixelsInMltermShowThePictureAndTheSolutionPixelForPixel) {
+    std::string missing = missing_tools({"Xvfb", "xdotool", "import", "mlterm"});
+    if (!missing.empty()) GTEST_SKIP() << "needs " << missing << " (scripts/install-deps installs them)";
+    VirtualDesktop desktop(1600, 1200);
+    ASSERT_FALSE(desktop.display.empty()) << "Xvfb did not start";
+    // mlterm answers the sixel-limit question with an error: its window is the limit, and a
+    // large one holds the picture twice over.
+    const RealTerminal cases[] = {
+        {"mlterm-120x45", {"mlterm", "-T", "TITLE", "-g", "120x45", "-e"}, {}, 1, "sixel-mlterm-120x45.png", false, true, ""},
+        {"mlterm-132x54", {"mlterm", "-T", "TITLE", "-g", "132x54", "-e"}, {}, 2, "sixel-mlterm-132x54.png", false, true, ""},
+    };
+    for (const RealTerminal& t : cases) {
+        SCOPED_TRACE(t.name);
+        expect_picture_pixel_for_pixel(t, desktop);
+    }
 }

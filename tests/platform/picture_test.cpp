@@ -41,16 +41,14 @@ TEST(Picture, EveryImagePixelIsOneScreenPixelAndTheBorderIsThePaper) {
     for (std::uint8_t paper : {0, 1}) {
         fb[0] = paper;  // the screen's corner, which the relief never reaches
         SCOPED_TRACE(paper != 0 ? "white paper" : "black paper");
-        std::vector<std::uint8_t> pixels = picture_pixels(fb.data(), width, height, left, top, pw, ph);
-        ASSERT_EQ(pixels.size(), static_cast<std::size_t>(width) * height * 4);
+        std::vector<std::uint8_t> lit = picture_lit(fb.data(), width, height, left, top, pw, ph);
+        ASSERT_EQ(lit.size(), static_cast<std::size_t>(width) * height);
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                const std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
-                ASSERT_EQ(p[3], 255);
                 const bool inside = x >= left && x < left + pw && y >= top && y < top + ph;
                 const int expected =
-                    (inside ? fb[(y - top) * SCREEN_HEIGHT / PICTURE_HEIGHT * SCREEN_WIDTH + (x - left)] : paper) * 255;
-                ASSERT_EQ(p[0], expected) << x << ", " << y;
+                    inside ? fb[(y - top) * SCREEN_HEIGHT / PICTURE_HEIGHT * SCREEN_WIDTH + (x - left)] : paper;
+                ASSERT_EQ(lit[static_cast<std::size_t>(y) * width + x], expected) << x << ", " << y;
             }
         }
     }
@@ -89,18 +87,6 @@ TEST(Picture, TheBoxIsWhatDiffersFromTheBackgroundWithAMargin) {
     PictureBox inverted = picture_box(fb.data());
     EXPECT_EQ(inverted.left, 98);
     EXPECT_EQ(inverted.bottom, 62);
-}
-
-TEST(Picture, BlockCellsKeepTheBoxsAspectInsideTheWindow) {
-    const PictureBox whole{};
-    // The whole screen at cells half as wide as tall: 640 / (200 * 2.4) * 2 = 2.67 cells across per row.
-    BlockCells cells = picture_block_cells(whole, 80, 24, 0.5);
-    EXPECT_EQ(cells.columns, 64);
-    EXPECT_EQ(cells.rows, 24);
-    cells = picture_block_cells(whole, 40, 100, 0.5);
-    EXPECT_EQ(cells.columns, 40);
-    EXPECT_EQ(cells.rows, 15);
-    EXPECT_EQ(picture_block_cells(whole, 0, 24, 0.5).rows, 0);
 }
 
 TEST(Picture, BlockSamplesAreTheDithersGreyAndTheCheckerboardsColour) {

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "platform/picture/picture.h"
 #include "platform/picture/terminal_geometry.h"
 
 TEST(TerminalGeometry, FiguresAreBelievedOnlyTogether) {
@@ -67,7 +68,7 @@ TEST(TerminalGeometry, TheImageIsTheLargestWholeMultipleUpToTwiceTheSize) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ImageFit fit = fit_image(c.cells, c.sixels, c.graphic_width, c.graphic_height);
+        ImageFit fit = terminal_fit_image(c.cells, c.sixels, c.graphic_width, c.graphic_height);
         EXPECT_EQ(fit.fits, c.fits);
         EXPECT_EQ(fit.picture_width, c.picture_width);
         EXPECT_EQ(fit.picture_height, c.picture_height);
@@ -91,7 +92,7 @@ TEST(TerminalGeometry, EveryImageStaysInsideItsBounds) {
                     for (int limit : limits)
                         for (bool sixels : {false, true}) {
                             const TerminalCells cells = believed_cells({columns, rows, 0, 0, cw, ch});
-                            const ImageFit fit = fit_image(cells, sixels, limit, limit);
+                            const ImageFit fit = terminal_fit_image(cells, sixels, limit, limit);
                             if (!fit.fits) continue;
                             ++fitted;
                             SCOPED_TRACE(testing::Message() << columns << " x " << rows << " cells of " << cw << " x "
@@ -107,10 +108,22 @@ TEST(TerminalGeometry, EveryImageStaysInsideItsBounds) {
                             ASSERT_LE(fit.rows, cells.rows - 1) << "the image reaches the last row";
                             ASSERT_LE(fit.columns, cells.columns);
                             if (sixels) {
-                                ASSERT_EQ(fit.image_height % 6, 0);
+                                ASSERT_EQ(fit.image_height % SIXEL_BAND_ROWS, 0);
                                 ASSERT_LE(fit.image_width, limit);
                                 ASSERT_LE(fit.image_height, limit);
                             }
                         }
     EXPECT_GT(fitted, 1000) << "the sweep fitted too few images to say anything";
+}
+
+TEST(TerminalGeometry, BlocksKeepTheBoxsAspectInsideTheWindow) {
+    const PictureBox whole{};
+    // The whole screen at cells half as wide as tall: 640 / (200 * 2.4) * 2 = 2.67 cells across per row.
+    BlockFit cells = terminal_fit_blocks(whole, 80, 24, 0.5);
+    EXPECT_EQ(cells.columns, 64);
+    EXPECT_EQ(cells.rows, 24);
+    cells = terminal_fit_blocks(whole, 40, 100, 0.5);
+    EXPECT_EQ(cells.columns, 40);
+    EXPECT_EQ(cells.rows, 15);
+    EXPECT_EQ(terminal_fit_blocks(whole, 0, 24, 0.5).rows, 0);
 }
