@@ -137,5 +137,9 @@ if(build_tests AND NOT WENDRIL_SANITIZE)
   # A copy of the tree, in a folder whose path has a space and a part starting with "-".
   add_test(NAME DevScripts.ArgumentsPathsLocksAndUninstall
     COMMAND ${dist_tests}/scripts_test.sh ${CMAKE_SOURCE_DIR})
+  # Each installs from this build folder, where cmake --install leaves its own list for a moment:
+  # one at a time.
+  set_tests_properties(Install.IntoATemporaryDestdirAndOutAgain Install.TheMenusLauncherCleansUpAndKeepsFailuresOnScreen
+    Install.AgainAndOverAnOlderOneThenUninstallHeldToThePrefix PROPERTIES RESOURCE_LOCK install_from_build)
   set_tests_properties(DevScripts.ArgumentsPathsLocksAndUninstall PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77)
 endif()

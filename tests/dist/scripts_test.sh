@@ -161,6 +161,21 @@ if [ "$(id -u)" -eq 0 ]; then
     fail "install-deps failed with apt-get's stand-in"
   grep -qx 'install -y -q --no-install-recommends wendril-no-such-package' "$work/apt-get.log" 2>/dev/null ||
     fail "install-deps did not install a package whose command is missing: $(cat "$work/apt-get.log" 2>/dev/null)"
+  # "PACKAGE optional": left out where the release has no such package (apt-cache's stand-in
+  # says so, with and without apt's lists), installed where it has.
+  printf 'wendril-no-such-package optional\n' >"$clone/scripts/packages/web"
+  for answer in '(none)' ''; do
+    rm -f "$work/apt-get.log"
+    printf '#!/bin/sh\n[ -z "%s" ] || echo "  Candidate: %s"\n' "$answer" "$answer" >"$work/bin/apt-cache"
+    chmod +x "$work/bin/apt-cache"
+    out="$(PATH="$work/bin:$PATH" "$clone/scripts/install-deps" web 2>&1)" || fail "install-deps with an optional package: $out"
+    ! grep -q '^install' "$work/apt-get.log" 2>/dev/null ||
+      fail "install-deps installed an optional package the release has not got (apt-cache: '$answer')"
+  done
+  printf '#!/bin/sh\necho "  Candidate: 1.0-1"\n' >"$work/bin/apt-cache"
+  PATH="$work/bin:$PATH" "$clone/scripts/install-deps" web >/dev/null 2>&1 || fail "install-deps with an optional package at hand"
+  grep -qx 'install -y -q --no-install-recommends wendril-no-such-package' "$work/apt-get.log" 2>/dev/null ||
+    fail "install-deps did not install an optional package the release has: $(cat "$work/apt-get.log" 2>/dev/null)"
 fi
 
 finish "the developer scripts in a folder named '-c' under one named 'a b'"

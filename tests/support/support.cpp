@@ -112,19 +112,22 @@ void remove_reachable_copy() {
 }
 
 // The build tree may sit where other users cannot enter (a clone in /root): an unprivileged run
-// gets its own copy of the program in a directory everyone can reach.
+// gets its own copy of the program it runs in a directory everyone can reach.
 std::string binary_for(const RunOptions& options) {
-    if (!options.unprivileged || geteuid() != 0) return wendril_binary();
+    const std::string program = options.program.empty() ? wendril_binary() : options.program;
+    if (!options.unprivileged || geteuid() != 0) return program;
     if (reachable_copy_directory.empty()) {
         char name[] = "/tmp/wendril-binary-XXXXXX";
         if (mkdtemp(name) == nullptr || chmod(name, 0755) != 0) std::abort();
         reachable_copy_directory = name;
         std::atexit(remove_reachable_copy);
-        std::string copy = reachable_copy_directory + "/wendril";
-        std::filesystem::copy_file(wendril_binary(), copy);
+    }
+    const std::string copy = reachable_copy_directory + "/" + std::filesystem::path(program).filename().string();
+    if (!std::filesystem::exists(copy)) {
+        std::filesystem::copy_file(program, copy);
         if (chmod(copy.c_str(), 0755) != 0) std::abort();
     }
-    return reachable_copy_directory + "/wendril";
+    return copy;
 }
 
 }  // namespace
@@ -147,7 +150,7 @@ void exec_wendril_in_child(const RunOptions& options) {
     setrlimit(RLIMIT_CORE, &no_core);
     for (int s : options.ignored_signals) signal(s, SIG_IGN);
     if (options.output_closed) close(1);
-    std::string binary = options.program.empty() ? binary_for(options) : options.program;
+    std::string binary = binary_for(options);
     if (options.unprivileged && geteuid() == 0) {
         if (setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
     }
