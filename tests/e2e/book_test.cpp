@@ -73,12 +73,23 @@ std::vector<Stroke> strokes_of(const std::string& pdf, int page, const std::stri
         shell_quote(svg));
     const std::string text = read_file(svg);
     std::vector<Stroke> strokes;
-    const std::regex path("<path style=\"fill:none;[^\"]*stroke:(rgb\\([^)]*\\))[^\"]*\" d=\"([^\"]*)\"( transform=\"[^\"]*\")?");
+    // A stroked path with no fill, its paint in a style attribute (poppler on cairo 1.16) or in
+    // attributes of its own (cairo 1.18); the colour without spaces.
+    const std::regex path("<path ([^>]*)>");
+    const std::regex no_fill("(^|[ ;\"])fill(:|=\")none");
+    const std::regex colour("(^|[ ;\"])stroke(:|=\")(rgb\\([^)]*\\))");
+    const std::regex points(" d=\"([^\"]*)\"");
     for (auto it = std::sregex_iterator(text.begin(), text.end(), path); it != std::sregex_iterator(); ++it) {
-        EXPECT_EQ((*it)[3].str(), "") << "a stroke drawn through a transform";
+        const std::string attributes = (*it)[1];
+        std::smatch paint, line;
+        if (!std::regex_search(attributes, no_fill) || !std::regex_search(attributes, paint, colour) ||
+            !std::regex_search(attributes, line, points))
+            continue;
+        EXPECT_EQ(attributes.find("transform="), std::string::npos) << "a stroke drawn through a transform";
         Stroke s;
-        s.colour = (*it)[1];
-        std::istringstream d((*it)[2].str());
+        s.colour = paint[3];
+        s.colour.erase(std::remove(s.colour.begin(), s.colour.end(), ' '), s.colour.end());
+        std::istringstream d(line[1].str());
         std::string op;
         while (d >> op) {
             double x, y;

@@ -187,7 +187,9 @@ TEST(TerminalChanges, InsideGnuScreenAtMost256ColoursUnlessTheTerminalSaysMore) 
         const Drawn d = run_with(dir.path, c.env, "\x1b[?62;22c", 100, 30, 0, 0);
         ASSERT_EQ(d.status, 0);
         ASSERT_NE(d.picture.find("\xe2\x96"), std::string::npos) << "no block picture";
-        const int direct = occurrences(d.picture, "38;2;") + occurrences(d.picture, "48;2;");
+        // Either form of the 24-bit colours: with ";" or, as terminfo's xterm-direct has it, ":".
+        const int direct = occurrences(d.picture, "38;2;") + occurrences(d.picture, "48;2;") +
+                           occurrences(d.picture, "38:2:") + occurrences(d.picture, "48:2:");
         if (c.direct) {
             EXPECT_GT(direct, 0);
         } else {
