@@ -132,11 +132,15 @@ TEST(InteractiveTerminal, CtrlCInTheMiddleOfThePhasesPutsTheTerminalBack) {
             kill(pid, SIGCONT);
             continue;  // too late: the picture is up or the run is over
         }
-        caught = true;
         // The spinner is turning in column 0 of the line below the prompt. The run is stopped, but
-        // tmux may not have drawn its last bytes yet on a busy machine.
+        // tmux may not have drawn its last bytes yet on a busy machine; stopped before its first
+        // turn, the run is tried again.
         std::string spinner_row;
-        wait_until([&] { return !(spinner_row = run.pane->lines()[prompt + 1]).empty(); }, 2000);
+        if (!wait_until([&] { return !(spinner_row = run.pane->lines()[prompt + 1]).empty(); }, 2000)) {
+            kill(pid, SIGCONT);
+            continue;
+        }
+        caught = true;
         EXPECT_EQ(spinner_row.size(), 1u) << spinner_row;
         EXPECT_NE(std::string("|/-\\").find(spinner_row.empty() ? ' ' : spinner_row[0]), std::string::npos) << spinner_row;
         EXPECT_EQ(run.pane->format("cursor_flag"), "0");

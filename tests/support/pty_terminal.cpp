@@ -204,6 +204,8 @@ void PtyRun::send(const std::string& bytes) {
 bool PtyRun::ended(int timeout_ms) {
     const long deadline = now_ms() + timeout_ms;
     while (status < 0 && now_ms() < deadline) pump(20);
+    // What the program wrote just before it ended may still wait in the terminal.
+    if (status >= 0) pump_until_quiet(20);
     return status >= 0;
 }
 
