@@ -1,6 +1,7 @@
 #include "platform/displays/block_cells.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "platform/tty/tty.h"
 
@@ -66,10 +67,12 @@ bool same_look(const BlockCell& a, const BlockCell& b) {
            (!shows_background(a) || a.background == b.background);
 }
 
-// The colours in force on the terminal while the change is written; unknown at first.
+// The colours in force on the terminal while the change is written, unknown at first, and where
+// its cursor stands (row -1: not known).
 struct InForce {
     bool known = false;
     BlockCell look;
+    int row = -1, column = -1;
 };
 
 // The SGR sequence that gives CELL the colours it shows, after those in force, which it updates.
@@ -100,11 +103,32 @@ void put_look(std::string* out, InForce* now, const BlockCell& cell) {
 // Cells FROM up to TO of ROW at the screen's (SCREEN_ROW, SCREEN_COLUMN).
 void put_cells(std::string* out, const std::vector<BlockCell>& row, std::size_t from, std::size_t to, int screen_row,
                int screen_column, InForce* now) {
-    *out += move_to(screen_row, screen_column);
+    // Further along the row it stands in, a move forward is shorter than a move to the place, and
+    // writing the few unchanged cells between may be shorter still.
+    const int gap = screen_column - now->column;
+    if (now->row == screen_row && gap > 0 && static_cast<std::size_t>(gap) <= from) {
+        const std::string forward = gap == 1 ? std::string("\x1b[C") : "\x1b[" + std::to_string(gap) + "C";
+        std::string between;
+        InForce after = *now;
+        for (std::size_t i = from - static_cast<std::size_t>(gap); i < from && between.size() < forward.size(); ++i) {
+            put_look(&between, &after, row[i]);
+            between += row[i].glyph;
+        }
+        if (between.size() < forward.size()) {
+            *out += between;
+            *now = after;
+        } else {
+            *out += forward;
+        }
+    } else {
+        *out += move_to(screen_row, screen_column);
+    }
     for (std::size_t i = from; i < to; ++i) {
         put_look(out, now, row[i]);
         *out += row[i].glyph;
     }
+    now->row = screen_row;
+    now->column = screen_column + static_cast<int>(to - from);
 }
 }  // namespace
 

@@ -135,6 +135,10 @@ TEST(TerminalPictures, BlocksAreReadIntoCellsAndAChangeRedrawsOnlyTheCellsThatDi
     const BlockRows after = block_cells_read("\x1b[38;5;1;48;2;1;2;3mAA\x1b[38;5;2mA\x1b[38;5;1mB\n\x1b[7mC\x1b[0mE\n");
     EXPECT_EQ(block_cells_change(before, after, 5, 10),
               "\x1b[6;13H\x1b[0;38;5;2;48;2;1;2;3mA\x1b[7;12H\x1b[39;49mE\x1b[0m");
+    // Along one row: two unchanged cells between changes written again (shorter than a move),
+    // eleven moved over forward; never a move to the place.
+    EXPECT_EQ(block_cells_change(block_cells_read("ABCDEFGHIJKLMNOP"), block_cells_read("aBCdEFGHIJKLMNOp"), 0, 0),
+              "\x1b[1;1H\x1b[0maBCd\x1b[11Cp\x1b[0m");
     // A space shows no foreground, a full block no background (in inverse the other way round):
     // changing those is no change.
     EXPECT_EQ(block_cells_change(block_cells_read("\x1b[38;5;1;48;5;3m \x1b[7m\u2588"),
