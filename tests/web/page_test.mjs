@@ -326,20 +326,27 @@ check('the page stays live and the spinner is seen turning while the phases run'
   if (typed.some((r) => r.turns < 1)) throw new Error('a run of more than two frames never gave the page a turn');
   // A run of a few tens of milliseconds may fit in one or two animation frames, so the turning is
   // looked for in a run long enough for many: the seed of 665 attempts on a processor slowed down.
-  await startNewMaze();
-  await page.send('Emulation.setCPUThrottlingRate', { rate: 20 });
-  let slow;
-  try {
-    await typeSeedAndWait(page, '61341790');
-    slow = await lastRun();
-  } finally {
-    await page.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+  // The browser's throttling is itself uneven (a slowed run took 250 ms one time, 700 ms another),
+  // so a run too short to show two turns is made again, up to three times.
+  let shown = new Set();
+  let frames = [];
+  for (let attempt = 0; attempt < 3 && shown.size < 2; ++attempt) {
+    await startNewMaze();
+    await page.send('Emulation.setCPUThrottlingRate', { rate: 20 });
+    let slow;
+    try {
+      await typeSeedAndWait(page, '61341790');
+      slow = await lastRun();
+    } finally {
+      await page.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+    }
+    await page.press('q');
+    await waitForState('ended');
+    frames = slow.framesDuringPhases;
+    shown = new Set(frames.filter((ch) => ch && '|/-\\'.includes(ch)));
+    console.log(`    (frames of the slowed run, ${slow.pictureMs - slow.enterMs} ms: ${frames.join('')})`);
   }
-  await page.press('q');
-  await waitForState('ended');
-  const shown = new Set(slow.framesDuringPhases.filter((ch) => ch && '|/-\\'.includes(ch)));
-  console.log(`    (frames of the slowed run, ${slow.pictureMs - slow.enterMs} ms: ${slow.framesDuringPhases.join('')})`);
-  if (shown.size < 2) throw new Error(`the slowed run showed ${shown.size} spinner characters in its frames: ${JSON.stringify(slow.framesDuringPhases)}`);
+  if (shown.size < 2) throw new Error(`three slowed runs showed ${shown.size} spinner characters in their frames: ${JSON.stringify(frames)}`);
 });
 
 check('the panel shows what a terminal shows', async () => {
