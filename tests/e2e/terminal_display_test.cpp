@@ -75,6 +75,16 @@ bool start_when_drawn(VirtualDesktop& desktop, const std::string& id, const std:
     std::ofstream(dir + "/go").put('\n');
     return drawn;
 }
+
+// "S" pressed in the terminal: the screen file the run saves after it, once it differs from FIRST.
+bool solution_saved(VirtualDesktop& desktop, const std::string& id, const std::string& screen, const GreyImage& first,
+                    GreyImage* solution) {
+    desktop.key(id, "S");
+    return wait_until([&] {
+        *solution = read_png(screen);
+        return solution->width == 640 && !same_pixels(*solution, first);
+    }, 10000);
+}
 }  // namespace
 
 TEST(TerminalDisplay, SixelsInAVt340XtermShowTheScreenPixelForPixel) {
@@ -104,12 +114,8 @@ TEST(TerminalDisplay, SixelsInAVt340XtermShowTheScreenPixelForPixel) {
     EXPECT_TRUE(picture_shown(desktop, id, first, false, &why)) << "the sixel image is not the saved screen: " << why;
     keep_screenshot(desktop, id, "sixel-xterm-vt340.png");
 
-    desktop.key(id, "S");
     GreyImage solution;
-    ASSERT_TRUE(wait_until([&] {
-        solution = read_png(screen);
-        return solution.width == 640 && !same_pixels(solution, first);
-    }, 10000)) << "the solution was not drawn";
+    ASSERT_TRUE(solution_saved(desktop, id, screen, first, &solution)) << "the solution was not drawn";
     EXPECT_TRUE(picture_shown(desktop, id, solution, false, &why))
         << "the solution's sixel image is not the saved screen: " << why;
 
@@ -171,12 +177,8 @@ void expect_picture_pixel_for_pixel(const RealTerminal& t, VirtualDesktop& deskt
         << "the image is not the saved screen at scale " << t.scale << ": " << why;
     keep_screenshot(desktop, id, t.screenshot);
     if (t.solution) {
-        desktop.key(id, "S");
         GreyImage solution;
-        ASSERT_TRUE(wait_until([&] {
-            solution = read_png(screen);
-            return solution.width == 640 && !same_pixels(solution, first);
-        }, 10000)) << "the solution was not drawn";
+        ASSERT_TRUE(solution_saved(desktop, id, screen, first, &solution)) << "the solution was not drawn";
         EXPECT_TRUE(picture_shown(desktop, id, t.scale == 1 ? solution : enlarged(solution, t.scale), t.threshold, &why))
             << "the solution is not the saved screen at scale " << t.scale << ": " << why;
     }
