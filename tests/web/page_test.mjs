@@ -55,15 +55,7 @@ await page.send('Page.enable');
 
 // ---------------------------------------------------------------- what a person does
 
-// Every run seen, whatever page load it was in: what the spinner showed in its frames.
-const seenRuns = [];
-const lastRun = async () => {
-  const run = await page.evaluate(LAST_RUN);
-  const previous = seenRuns[seenRuns.length - 1];
-  if (previous && previous.enterMs === run.enterMs && previous.seed === run.seed) seenRuns.pop();
-  seenRuns.push(run);
-  return run;
-};
+const lastRun = () => page.evaluate(LAST_RUN);
 
 async function waitForState(wanted, pictureCount = null) {
   const condition = pictureCount === null
@@ -271,8 +263,8 @@ check('F11 and Alt+Enter fill the screen with the stage and back, and are no key
 
 // A run of a few milliseconds takes no turn at all, so the runs that must meet a key or a click
 // during their phases run on a processor slowed down.
-async function slowedDown(body) {
-  await page.send('Emulation.setCPUThrottlingRate', { rate: 8 });
+async function slowedDown(body, rate = 8) {
+  await page.send('Emulation.setCPUThrottlingRate', { rate });
   try {
     return await body();
   } finally {
@@ -321,30 +313,29 @@ check('New maze while the phases run leaves nothing of the old run', async () =>
 });
 
 check('the page stays live and the spinner is seen turning while the phases run', async () => {
-  // The first turn comes a frame after Enter (16 ms): a run shorter than that takes none.
-  const typed = seenRuns.filter((r) => r.enterMs !== null && r.pictureMs !== null && r.pictureMs - r.enterMs > 40);
-  if (typed.some((r) => r.turns < 1)) throw new Error('a run of more than two frames never gave the page a turn');
-  // A run of a few tens of milliseconds may fit in one or two animation frames, so the turning is
-  // looked for in a run long enough for many: the seed of 665 attempts on a processor slowed down.
-  // The browser's throttling is itself uneven (a slowed run took 250 ms one time, 700 ms another),
-  // so a run too short to show two turns is made again, up to three times.
+  // A run of a few milliseconds needs no turn at all, so both are looked for in a run long enough
+  // for many: the seed of 665 attempts on a processor slowed down. A turn comes every frame
+  // (16 ms) while the phases run, so no stretch without one should come near a quarter of the run,
+  // however busy the machine. The browser's throttling is itself uneven (a slowed run took 250 ms
+  // one time, 700 ms another), so a run too short to show two turns is made again, up to three times.
   let shown = new Set();
   let frames = [];
-  for (let attempt = 0; attempt < 3 && shown.size < 2; ++attempt) {
+  let slow = null;
+  const live = (run) => run.turns >= 2 && run.longestWithoutTurnMs <= (run.pictureMs - run.enterMs) / 4;
+  for (let attempt = 0; attempt < 3 && (shown.size < 2 || !live(slow)); ++attempt) {
     await startNewMaze();
-    await page.send('Emulation.setCPUThrottlingRate', { rate: 20 });
-    let slow;
-    try {
-      await typeSeedAndWait(page, '61341790');
-      slow = await lastRun();
-    } finally {
-      await page.send('Emulation.setCPUThrottlingRate', { rate: 1 });
-    }
+    await slowedDown(() => typeSeedAndWait(page, '61341790'), 20);
+    slow = await lastRun();
     await page.press('q');
     await waitForState('ended');
     frames = slow.framesDuringPhases;
     shown = new Set(frames.filter((ch) => ch && '|/-\\'.includes(ch)));
-    console.log(`    (frames of the slowed run, ${slow.pictureMs - slow.enterMs} ms: ${frames.join('')})`);
+    console.log(`    (the slowed run: ${(slow.pictureMs - slow.enterMs).toFixed(0)} ms, ${slow.turns} turns, at most ` +
+                `${slow.longestWithoutTurnMs.toFixed(0)} ms without one; its frames: ${frames.join('')})`);
+  }
+  if (!live(slow)) {
+    throw new Error(`three slowed runs went too long without a turn: the last ${slow.longestWithoutTurnMs.toFixed(0)} ms ` +
+                    `of ${(slow.pictureMs - slow.enterMs).toFixed(0)}, ${slow.turns} turns`);
   }
   if (shown.size < 2) throw new Error(`three slowed runs showed ${shown.size} spinner characters in their frames: ${JSON.stringify(frames)}`);
 });

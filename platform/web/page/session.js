@@ -33,7 +33,8 @@ class Session {
     // The plan of each picture, as the program drew it: the maze, then with the solution.
     this.plans = [];
     this.figures = { seed: this.seed, invert, enterMs: null, pictureMs: null, turns: 0,
-                     keysDuringPhases: 0, framesDuringPhases: [], status: null };
+                     longestWithoutTurnMs: null, keysDuringPhases: 0, framesDuringPhases: [], status: null };
+    this.computingSince = null;  // the module has computed since then without giving the page a turn
     record.runs.push(this.figures);
   }
 
@@ -130,7 +131,21 @@ class Session {
     if (waiter) waiter();
   }
 
-  takeLineByte() { return this.lineAt < this.lineBytes.length ? this.lineBytes[this.lineAt++] : -1; }
+  takeLineByte() {
+    if (this.lineAt >= this.lineBytes.length) return -1;
+    const byte = this.lineBytes[this.lineAt++];
+    if (this.lineAt === this.lineBytes.length) this.computingSince = performance.now();
+    return byte;
+  }
+
+  // How long the page went without a turn while the phases ran: from the line taken to the
+  // graphics mode.
+  gaveTurn() {
+    if (this.computingSince === null) return;
+    const stretch = performance.now() - this.computingSince;
+    this.figures.longestWithoutTurnMs = Math.max(this.figures.longestWithoutTurnMs || 0, stretch);
+  }
+
   whenLine(wakeUp) {
     if (this.lineAt < this.lineBytes.length) wakeUp();
     else this.lineWaiter = wakeUp;
@@ -156,12 +171,19 @@ class Session {
   turn(wakeUp) {
     if (this.dead) return;
     this.figures.turns += 1;
-    turnsWaiting.push(() => { if (!this.dead) wakeUp(); });
+    this.gaveTurn();
+    turnsWaiting.push(() => {
+      if (this.dead) return;
+      if (this.computingSince !== null) this.computingSince = performance.now();
+      wakeUp();
+    });
     turnChannel.port2.postMessage(0);
   }
 
   graphicsMode(on) {
     if (this.dead || !on) return;
+    this.gaveTurn();
+    this.computingSince = null;
     this.graphics = true;
     drawScreen(this);
   }
