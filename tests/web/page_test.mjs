@@ -273,18 +273,22 @@ async function slowedDown(body, rate = 8) {
 }
 
 check('a key pressed during the phases answers the wait that follows', async () => {
-  await startNewMaze();
-  await page.type('hello');
-  // Both at once, as a quick typist would: "S" arrives while the maze is being computed.
-  await slowedDown(async () => {
-    await Promise.all([page.press('Enter', { wait: false }), page.press('S', { wait: false })]);
-    await waitForState('picture', 2);
-  });
-  const run = await lastRun();
-  if (run.keysDuringPhases < 1) throw new Error('the key came after the phases, not during them');
-  sameScreen(await canvasPixels(), pbmPixels(native('hello', 'Sq').screen), 'the solution');
-  await page.press('q');
-  await waitForState('ended');
+  // Both at once, as a quick typist would: "S" arrives while the maze is being computed. On a busy
+  // machine it may come only after them, which shows nothing, so that is tried again.
+  for (let attempt = 1; ; ++attempt) {
+    await startNewMaze();
+    await page.type('hello');
+    await slowedDown(async () => {
+      await Promise.all([page.press('Enter', { wait: false }), page.press('S', { wait: false })]);
+      await waitForState('picture', 2);
+    });
+    const run = await lastRun();
+    sameScreen(await canvasPixels(), pbmPixels(native('hello', 'Sq').screen), 'the solution');
+    await page.press('q');
+    await waitForState('ended');
+    if (run.keysDuringPhases >= 1) break;
+    if (attempt === 3) throw new Error('in three runs the key came after the phases, not during them');
+  }
 });
 
 check('New maze while the phases run leaves nothing of the old run', async () => {
